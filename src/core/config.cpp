@@ -1,0 +1,13 @@
+#include "core/config.h"
+
+#include "buildconfig.h"
+
+namespace tavik {
+
+WizardConfig WizardConfig::builtIn()
+{
+    return {QStringLiteral(TAVIK_BUILD_VENDOR_DOMAIN), QStringLiteral(TAVIK_BUILD_WEB_HOST),
+            QStringLiteral(TAVIK_BUILD_API_HOST), QStringLiteral(TAVIK_BUILD_API_SCHEME)};
+}
+
+} // namespace tavik

@@ -1,0 +1,67 @@
+// The outside world as the wizard sees it: small interfaces that the Qt implementations serve in the
+// product and that tests replace with scripted ones.
+#pragma once
+
+#include <QString>
+
+namespace tavik {
+
+enum class MessageButtons { Ok, YesNo, RetryCancel };
+enum class MessageAnswer { Ok, Yes, No, Retry, Cancel };
+
+// A modal question with the warning icon. Blocks (running a nested event loop) until answered.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageAnswer show(const QString &text, MessageButtons buttons, const QString &title) = 0;
+};
+
+// The clipboard's text. A clipboard without text reads as "". `ok` is false when the clipboard could
+// not be read in time (its owner does not answer); the text is then "" and means nothing.
+struct ClipboardRead {
+    bool ok = true;
+    QString text;
+};
+
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    virtual ClipboardRead text() = 0;
+};
+
+// Per-user string values addressed by application, section and key. Reads never fail (a missing or
+// unreadable value gives the default); every write is on disk when write() returns, or silently lost
+// when the store cannot be written.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual QString read(const QString &application, const QString &section, const QString &key,
+                         const QString &defaultValue) = 0;
+    virtual void write(const QString &application, const QString &section, const QString &key,
+                       const QString &value) = 0;
+};
+
+// Opens a web address the way the desktop does (the default browser). Failures are ignored by callers,
+// so there is nothing to report.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    virtual void open(const QString &address) = 0;
+};
+
+// Event pumping and the end of the program.
+class AppControl {
+public:
+    virtual ~AppControl() = default;
+    // Handles the events that are pending, then returns.
+    virtual void pumpEvents() = 0;
+    // Handles pending events; when there are none, sleeps until the next one arrives (a timer, input,
+    // the browser engine) or until `maxWaitMs` has passed. Never spins.
+    virtual void pumpEventsWaiting(int maxWaitMs) = 0;
+    // Ends the program at once: windows close without a close request, nested waits unwind.
+    virtual void endNow() = 0;
+    // True once endNow() has been called; code after a nested wait must check it and return.
+    virtual bool ending() const = 0;
+};
+
+} // namespace tavik
