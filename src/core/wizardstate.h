@@ -27,6 +27,10 @@ struct WizardState {
     bool OrderAccepted = false;
     std::int32_t CompletionTicks = 0;
     NotifyIconData NotifyData;
+
+    // Not a designed variable: set when the clipboard could not be read as page 2 was entered, so the
+    // first text read afterwards is taken as the snapshot instead of being captured.
+    bool ClipboardSnapshotPending = false;
 };
 
 } // namespace tavik

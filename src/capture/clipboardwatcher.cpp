@@ -1,0 +1,93 @@
+#include "capture/clipboardwatcher.h"
+
+#include "capture/deurlencode.h"
+#include "core/textrules.h"
+#include "notify/traynotifier.h"
+
+namespace tavik {
+
+void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read)
+{
+    if (read.ok) {
+        state.ClipboardText[0] = read.text;
+        state.ClipboardSnapshotPending = false;
+    } else {
+        state.ClipboardSnapshotPending = true;
+    }
+}
+
+bool captureFromText(const QString &clipboardText, Capture &capture)
+{
+    const QString lowered = lowerInPlace(clipboardText);
+    if (!lowered.contains(QLatin1String("http")) || !lowered.contains(QLatin1Char('/')))
+        return false;
+    capture.candidate = clipboardText;
+    ModuleTools_HTML_DeURLencode(capture.candidate);
+    // Positions count from 1 (0: not found). Lower-casing character by character keeps every
+    // character in its place, so a position found in the lower-cased text holds for the candidate.
+    capture.urlMark = std::int32_t(lowerInPlace(capture.candidate).indexOf(QLatin1String("url=")) + 1);
+    // The first "&" at or after position urlMark + 1, that is from index urlMark.
+    capture.ampersandMark = std::int32_t(capture.candidate.indexOf(QLatin1Char('&'), capture.urlMark) + 1);
+    if (capture.urlMark != 0 && capture.ampersandMark != 0) {
+        // The characters strictly between "url=" and that "&".
+        capture.candidate = capture.candidate.mid(capture.urlMark + 3,
+                                                  capture.ampersandMark - capture.urlMark - 4);
+    }
+    return true;
+}
+
+QString captureTrayTitle(std::int32_t count)
+{
+    return QStringLiteral("Tavik Wizard (") + QString::number(count) + QStringLiteral(")");
+}
+
+QString captureTrayMessage(const QString &candidate)
+{
+    return QStringLiteral("Added New Competitor URL:\r\n\"") + candidate + QStringLiteral("\"");
+}
+
+void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &clipboard, TrayNotifier &tray)
+{
+    // 1-2. One read and one comparison when nothing changed.
+    const ClipboardRead first = clipboard.text();
+    if (!first.ok)
+        return;  // the owner did not answer in time: look again at the next tick
+    if (state.ClipboardSnapshotPending) {
+        takeClipboardSnapshot(state, first);
+        return;
+    }
+    if (first.text == state.ClipboardText[0])
+        return;
+    // 3. Read again: that text is the one examined and remembered.
+    const ClipboardRead second = clipboard.text();
+    if (!second.ok)
+        return;
+    state.ClipboardText[0] = second.text;
+    // 4-9.
+    Capture capture;
+    if (!captureFromText(state.ClipboardText[0], capture))
+        return;
+    state.ClipboardText[1] = capture.candidate;
+    state.UrlMarks[0] = capture.urlMark;
+    state.UrlMarks[1] = capture.ampersandMark;
+    // 10. The newest capture is always the last line.
+    TextBoxControl *list = window.FrameText[2];
+    if (list->text().isEmpty())
+        list->setText(state.ClipboardText[1]);
+    else
+        list->setText(list->text() + QStringLiteral("\r\n") + state.ClipboardText[1]);
+    // 11.
+    ++state.CompetitorCount;
+    // 12.
+    if (window.FrameCheck[0]->value() == 1) {
+        const QString name = QStringLiteral("Tavik Wizard");
+        const QString title = captureTrayTitle(state.CompetitorCount);
+        const QString message = captureTrayMessage(state.ClipboardText[1]);
+        if (state.TrayShown)
+            tray.Form_ChangeTrayIcon(name, title, message);
+        else
+            tray.Form_ShowTrayIcon(name, title, message);
+    }
+}
+
+} // namespace tavik

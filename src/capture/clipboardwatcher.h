@@ -1,0 +1,32 @@
+// The competitor page's work on every tick: a newly copied web address is decoded, unwrapped from a
+// redirect link, appended to the competitor list, counted and announced.
+#pragma once
+
+#include "core/wizardstate.h"
+#include "core/wizardwindow.h"
+#include "platform/services.h"
+
+namespace tavik {
+
+class TrayNotifier;
+
+// Entering the competitor page from the website page: what is on the clipboard now is never captured.
+void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read);
+
+// One look at the clipboard.
+void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &clipboard, TrayNotifier &tray);
+
+// The candidate taken from a changed clipboard text: decoded and unwrapped. Returns false when the text
+// does not look like a web address. Exposed for the fuzzer; the tick uses it.
+struct Capture {
+    QString candidate;
+    std::int32_t urlMark = 0;
+    std::int32_t ampersandMark = 0;
+};
+bool captureFromText(const QString &clipboardText, Capture &capture);
+
+// The balloon's title and text for the n-th capture.
+QString captureTrayTitle(std::int32_t count);
+QString captureTrayMessage(const QString &candidate);
+
+} // namespace tavik

@@ -1,0 +1,407 @@
+#include "core/wizard.h"
+
+#include "capture/clipboardwatcher.h"
+#include "core/textrules.h"
+#include "notify/traynotifier.h"
+#include "service/analysiswait.h"
+#include "service/orderexchange.h"
+#include "ui/helpwindow.h"
+#include "ui/previewviewer.h"
+#include "ui/relayout.h"
+
+#include <QCoreApplication>
+
+namespace tavik {
+
+namespace {
+
+const QString Application = QStringLiteral("Tavik Wizard");
+const QString Section = QStringLiteral("Menu");
+const QString ContinueCaption = QStringLiteral("Continue       ");
+const QString AnalyseCaption = QStringLiteral("ANALYSE!");
+const QString FinishCaption = QStringLiteral("Finish");
+
+// Any stable number that names this wizard to the tray; the tray never needs a native handle.
+std::uint32_t windowIdentifier(const QObject *window)
+{
+    return std::uint32_t(reinterpret_cast<quintptr>(window) & 0xFFFFFFFFu) | 1u;
+}
+
+} // namespace
+
+Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *parent)
+    : QObject(parent), m_config(config), m_platform(platform), m_window(std::make_unique<WizardWindow>(config))
+{
+    m_tray = std::make_unique<TrayNotifier>(m_state.NotifyData, m_state.TrayShown, *m_platform.tray,
+                                            windowIdentifier(m_window.get()), m_window->windowIconPicture());
+    m_exchange = std::make_unique<OrderExchange>(*this, m_platform);
+    wireEvents();
+}
+
+Wizard::~Wizard()
+{
+    // The engine's page and profile go before the window and long before the application object.
+    delete m_browser.data();
+    m_exchange.reset();
+    m_window.reset();
+}
+
+void Wizard::wireEvents()
+{
+    WizardWindow &w = *m_window;
+    w.onLoad = [this] { Form_Load(); };
+    w.onResize = [this] { Form_Resize(); };
+    w.onCloseRequest = [this](CloseReason reason) { return Form_QueryUnload(reason); };
+    for (int i = 0; i < 5; ++i) {
+        w.FormImage[i]->onClick = [this, i] { FormImage_Click(i); };
+        w.FormImage[i]->onDblClick = [this, i] { FormImage_Click(i); };
+        w.FormImageTxt[i]->onClick = [this, i] { FormImage_Click(i); };
+        w.FormImageTxt[i]->onDblClick = [this, i] { FormImage_Click(i); };
+        w.FrameText[i]->onGotFocus = [this, i] { FrameText_GotFocus(i); };
+        w.FrameText[i]->onLostFocus = [this, i] { FrameText_LostFocus(i); };
+    }
+    w.DragImage->onMouseDown = [this](int button, float x, float y) {
+        DragImage_MouseDown(*m_window, m_state, button, x, y);
+    };
+    w.DragImage->onMouseMove = [this](int button, float x, float y) {
+        DragImage_MouseMove(*m_window, m_state, button, x, y);
+    };
+    w.DragImage->onMouseUp = [this](int button, float x, float y) {
+        DragImage_MouseUp(*m_window, m_state, button, x, y);
+    };
+    for (int i = 0; i < 4; ++i) {
+        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) { DragArrow_MouseDown(*m_window, m_state, i); };
+        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) { DragArrow_MouseUp(*m_window, m_state, i); };
+    }
+    w.FormScroller->onTick = [this] { FormScroller_Timer(); };
+}
+
+void Wizard::show()
+{
+    m_window->show();
+}
+
+bool Wizard::ending() const
+{
+    return m_platform.app->ending();
+}
+
+// --- start-up ---------------------------------------------------------------------------------------
+
+void Wizard::Form_Load()
+{
+    WizardWindow &w = *m_window;
+    // 1. The bottom strip shows the window's own picture (shared, not copied).
+    w.FormBackground->setPicture(w.picture());
+    // 2. The hints go into the website and e-mail fields, in their design colour.
+    w.FrameText[0]->setText(w.FrameText[0]->tag());
+    w.FrameText[1]->setText(w.FrameText[1]->tag());
+    // 3. The last order's identification follows the caption.
+    m_state.SettingValue = m_platform.settings->read(Application, Section, QStringLiteral("LastID"), QString());
+    if (!m_state.SettingValue.isEmpty())
+        w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") + m_state.SettingValue +
+                         QStringLiteral("]"));
+    // 4. The saved e-mail, in the colour of real input.
+    m_state.SettingValue = m_platform.settings->read(Application, Section, QStringLiteral("Email"), QString());
+    if (!m_state.SettingValue.isEmpty()) {
+        w.FrameText[0]->setText(m_state.SettingValue);
+        w.FrameText[0]->setForeColor(WizardWindow::InputColor);
+    }
+    // 5. The browser lies behind everything.
+    w.WBrowse->zOrder(1);
+    // 6.
+    m_state.OrderAccepted = false;
+    // 7. Line-break marks in the labels become real line breaks.
+    const QString mark = QStringLiteral("<br />");
+    for (m_state.LayoutWidth = 0; m_state.LayoutWidth < w.memberCount(QStringLiteral("FormLabel"));
+         ++m_state.LayoutWidth) {
+        LabelControl *label = w.FormLabel[size_t(m_state.LayoutWidth)];
+        if (label->caption().contains(mark))
+            label->setCaption(QString(label->caption()).replace(mark, QStringLiteral("\r\n")));
+    }
+}
+
+void Wizard::Form_Resize()
+{
+    relayout(*m_window, m_state);
+}
+
+// --- hint fields ------------------------------------------------------------------------------------
+
+void Wizard::FrameText_GotFocus(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    TextBoxControl *field = m_window->FrameText[size_t(index)];
+    if (field->text() == field->tag()) {
+        field->setForeColor(WizardWindow::InputColor);
+        field->setText(QString());
+    }
+}
+
+void Wizard::FrameText_LostFocus(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    TextBoxControl *field = m_window->FrameText[size_t(index)];
+    if (trimSpaces(field->text()).isEmpty()) {
+        field->setForeColor(WizardWindow::HintColor);
+        field->setText(field->tag());
+    }
+}
+
+// --- page changes -----------------------------------------------------------------------------------
+
+void Wizard::pageChange(int from, int to)
+{
+    WizardWindow &w = *m_window;
+    m_state.CurrentStep = std::int16_t(to);
+    w.FormFrame[size_t(to)]->setVisible(true);
+    relayout(w, m_state);
+    // Hiding a page would hand its focused field's focus to the next field in the chain, which the
+    // user never chose; the focus leaves the field for the window instead.
+    QWidget *focused = w.focusWidget();
+    if (focused && w.FormFrame[size_t(from)]->widget()->isAncestorOf(focused))
+        w.setFocus(Qt::OtherFocusReason);
+    w.FormFrame[size_t(from)]->setVisible(false);
+    w.FormShape[size_t(from)]->setVisible(false);
+    w.FormShapeArrow[size_t(from)]->setVisible(false);
+    w.FormShape[size_t(to)]->setVisible(true);
+    w.FormShapeArrow[size_t(to)]->setVisible(true);
+}
+
+void Wizard::showContinue(bool shown)
+{
+    m_window->FormImage[1]->setVisible(shown);
+    m_window->FormImageTxt[1]->setVisible(shown);
+}
+
+void Wizard::showPrevious(bool shown)
+{
+    m_window->FormImage[2]->setVisible(shown);
+    m_window->FormImageTxt[2]->setVisible(shown);
+    m_window->FormImageIco[2]->setVisible(shown);
+}
+
+void Wizard::returnToSetup()
+{
+    pageChange(4, 3);
+    showContinue(true);
+    showPrevious(true);
+}
+
+// --- commands ---------------------------------------------------------------------------------------
+
+void Wizard::FormImage_Click(int index)
+{
+    switch (Button(index)) {
+    case Button::Logo:
+        commandLogo();
+        break;
+    case Button::Continue:
+        commandContinue();
+        break;
+    case Button::Previous:
+        commandPrevious();
+        break;
+    case Button::Cancel:
+        commandCancel();
+        break;
+    case Button::Help:
+        commandHelp();
+        break;
+    }
+}
+
+void Wizard::warn(const QString &text, const QString &title)
+{
+    m_platform.messageBox->show(text, MessageButtons::Ok, title);
+}
+
+void Wizard::commandLogo()
+{
+    m_platform.launcher->open(m_config.homePage());
+}
+
+void Wizard::commandContinue()
+{
+    WizardWindow &w = *m_window;
+    switch (m_state.CurrentStep) {
+    case 0:
+        pageChange(0, 1);
+        showPrevious(true);
+        break;
+    case 1: {
+        const QString site = trimSpaces(w.FrameText[1]->text());
+        if (site.isEmpty() || site == w.FrameText[1]->tag()) {
+            warn(QStringLiteral("Please paste your websites address in the box provided..."),
+                 QStringLiteral("Invalid Website?"));
+            return;
+        }
+        pageChange(1, 2);
+        const ClipboardRead snapshot = m_platform.clipboard->text();
+        takeClipboardSnapshot(m_state, snapshot);
+        w.FormScroller->setInterval(500);
+        break;
+    }
+    case 2: {
+        m_state.CompetitorText = trimSpaces(w.FrameText[2]->text());
+        m_state.CompetitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+        m_state.SeparatorCount = std::int32_t(m_state.CompetitorText.size());
+        m_state.CompetitorText.remove(QLatin1Char('|'));
+        if (m_state.SeparatorCount - m_state.CompetitorText.size() > 8) {
+            pageChange(2, 3);
+            w.FormImageTxt[1]->setCaption(AnalyseCaption);
+            w.FormImageIco[1]->setVisible(false);
+            if (m_state.TrayShown)
+                m_tray->Form_HideTrayIcon();
+        } else {
+            warn(QStringLiteral("We recommend you have at least 10 competing sites to compare with your web "
+                                "page..."),
+                 QStringLiteral("Not Enough Competitors?"));
+        }
+        break;
+    }
+    case 3: {
+        const QString email = trimSpaces(w.FrameText[0]->text());
+        if (email.isEmpty() || email == w.FrameText[0]->tag()) {
+            warn(QStringLiteral("Please enter your email address in the box provided..."),
+                 QStringLiteral("Invalid Email Address?"));
+            return;
+        }
+        if (trimSpaces(w.FrameText[4]->text()).size() <= 5) {
+            warn(QStringLiteral("Please choose a password longer than 5 characters long..."),
+                 QStringLiteral("Invalid Password?"));
+            return;
+        }
+        pageChange(3, 4);
+        showContinue(false);
+        showPrevious(false);
+        m_platform.settings->write(Application, Section, QStringLiteral("Email"), w.FrameText[0]->text());
+        w.FormScroller->setInterval(50);
+        m_state.OrderAccepted = false;
+        const OrderOutcome outcome = m_exchange->Form_ExchangeOrder();
+        if (outcome == OrderOutcome::Ended || ending())
+            return;
+        if (outcome != OrderOutcome::Accepted)
+            returnToSetup();
+        break;
+    }
+    case 5:
+        endProgram();
+        break;
+    default:
+        break;
+    }
+}
+
+void Wizard::commandPrevious()
+{
+    switch (m_state.CurrentStep) {
+    case 1:
+        pageChange(1, 0);
+        showPrevious(false);
+        break;
+    case 2:
+        pageChange(2, 1);
+        if (m_state.TrayShown)
+            m_tray->Form_HideTrayIcon();
+        break;
+    case 3:
+        pageChange(3, 2);
+        m_window->FormImageTxt[1]->setCaption(ContinueCaption);
+        m_window->FormImageIco[1]->setVisible(true);
+        break;
+    default:
+        break;
+    }
+}
+
+MessageAnswer Wizard::askCancel()
+{
+    return m_platform.messageBox->show(
+        QStringLiteral("Are you sure you want to cancel your tavik content analysis?\r\n\r\n"
+                       "Any unsaved progress will be lost?"),
+        MessageButtons::YesNo, QStringLiteral("Cancel Tavik?"));
+}
+
+void Wizard::commandCancel()
+{
+    if (askCancel() != MessageAnswer::Yes || ending())
+        return;
+    if (m_state.TrayShown)
+        m_tray->Form_HideTrayIcon();
+    for (int i = 0; i < 6 && !ending(); ++i)
+        m_platform.app->pumpEvents();
+    if (ending())
+        return;
+    // A tick during the pumps may have announced one more capture; no icon outlives the wizard.
+    if (m_state.TrayShown)
+        m_tray->Form_HideTrayIcon();
+    endProgram();
+}
+
+void Wizard::commandHelp()
+{
+    HelpWindow::open(m_window.get(), m_config);
+}
+
+bool Wizard::Form_QueryUnload(CloseReason reason)
+{
+    if (ending())
+        return false;
+    if (reason == CloseReason::SessionEnd || m_state.CurrentStep == 5) {
+        endProgram();
+        return false;
+    }
+    if (askCancel() != MessageAnswer::Yes)
+        return !ending();
+    if (m_state.TrayShown)
+        m_tray->Form_HideTrayIcon();
+    endProgram();
+    return false;
+}
+
+void Wizard::endProgram()
+{
+    m_window->FormScroller->setInterval(0);
+    m_window->closeWithoutRequest();
+    m_platform.app->endNow();
+}
+
+// --- the timer --------------------------------------------------------------------------------------
+
+void Wizard::FormScroller_Timer()
+{
+    if (ending())
+        return;
+    switch (m_state.CurrentStep) {
+    case 0:
+        previewTick(*m_window, m_state);
+        break;
+    case 2:
+        clipboardTick(*m_window, m_state, *m_platform.clipboard, *m_tray);
+        break;
+    case 4:
+        analysisTick(*m_window, m_state, *m_platform.settings, [this] { relayout(*m_window, m_state); });
+        break;
+    default:
+        break;
+    }
+}
+
+// --- the browser ------------------------------------------------------------------------------------
+
+Browser *Wizard::browser()
+{
+    if (!m_browser && m_platform.createBrowser)
+        m_browser = m_platform.createBrowser(this);
+    return m_browser.data();
+}
+
+void Wizard::releaseBrowser()
+{
+    delete m_browser.data();
+}
+
+} // namespace tavik

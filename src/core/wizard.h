@@ -1,0 +1,81 @@
+// The controller: the wizard state, every page change, the five buttons, the checks before a page may
+// be left, the close confirmation and the dispatch of the one timer.
+#pragma once
+
+#include "core/config.h"
+#include "core/wizardstate.h"
+#include "core/wizardwindow.h"
+#include "platform/platform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+namespace tavik {
+
+class TrayNotifier;
+class OrderExchange;
+
+enum class Button { Logo = 0, Continue = 1, Previous = 2, Cancel = 3, Help = 4 };
+
+class Wizard : public QObject {
+    Q_OBJECT
+public:
+    Wizard(const WizardConfig &config, const Platform &platform, QObject *parent = nullptr);
+    ~Wizard() override;
+
+    WizardWindow &window() { return *m_window; }
+    WizardState &state() { return m_state; }
+    const WizardConfig &config() const { return m_config; }
+    TrayNotifier &tray() { return *m_tray; }
+
+    // Shows the window; its first showing runs Load and the first relayout.
+    void show();
+
+    // --- event handlers ---------------------------------------------------------------------------
+    void Form_Load();
+    void Form_Resize();
+    // Returns the cancel flag: true refuses the close.
+    bool Form_QueryUnload(CloseReason reason);
+    // Click and DblClick of FormImage(i) and FormImageTxt(i) run the command of button i.
+    void FormImage_Click(int index);
+    void FrameText_GotFocus(int index);
+    void FrameText_LostFocus(int index);
+    void FormScroller_Timer();
+
+    // --- page changes -----------------------------------------------------------------------------
+    void pageChange(int from, int to);
+    void returnToSetup();
+
+    // The browser, made when the first order is placed and kept until the program ends.
+    Browser *browser();
+    bool hasBrowser() const { return !m_browser.isNull(); }
+    // Lets the engine go once nothing needs it any more (the order is complete).
+    void releaseBrowser();
+
+    // True once the program is ending; handlers that return from a nested wait must stop.
+    bool ending() const;
+
+private:
+    void commandLogo();
+    void commandContinue();
+    void commandPrevious();
+    void commandCancel();
+    void commandHelp();
+    void showContinue(bool shown);
+    void showPrevious(bool shown);
+    void endProgram();
+    void warn(const QString &text, const QString &title);
+    MessageAnswer askCancel();
+    void wireEvents();
+
+    WizardConfig m_config;
+    Platform m_platform;
+    WizardState m_state;
+    std::unique_ptr<WizardWindow> m_window;
+    std::unique_ptr<TrayNotifier> m_tray;
+    std::unique_ptr<OrderExchange> m_exchange;
+    QPointer<Browser> m_browser;
+};
+
+} // namespace tavik

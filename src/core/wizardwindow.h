@@ -1,0 +1,108 @@
+// The wizard window and every control on it, addressed by control-array name and index.
+#pragma once
+
+#include "core/config.h"
+#include "platform/controls.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace tavik {
+
+enum class CloseReason { User, SessionEnd };
+
+class WizardWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr float DesignClientWidth = 15120;
+    static constexpr float DesignClientHeight = 10950;
+
+    // Text colours of the hint fields.
+    static constexpr quint32 HintColor = 0x00C0C0C0;
+    static constexpr quint32 InputColor = 0x00404040;
+
+    explicit WizardWindow(const WizardConfig &config, QWidget *parent = nullptr);
+    ~WizardWindow() override;
+
+    QString designCaption() const { return m_designCaption; }
+    QPixmap picture() const { return m_picture; }
+    QIcon windowIconPicture() const;
+
+    // The client area in twips. Tests may pin it, since a bare X server cannot minimise a window.
+    float scaleWidth() const;
+    float scaleHeight() const;
+    void setClientSizeOverride(std::optional<QSizeF> twips) { m_clientOverride = twips; }
+
+    // Handlers the controller installs.
+    std::function<void()> onLoad;
+    std::function<void()> onResize;
+    // Returns true to refuse the close (the cancel flag).
+    std::function<bool(CloseReason)> onCloseRequest;
+
+    // Asks the window to close as the desktop would, with a reason. Returns whether it closed.
+    bool requestClose(CloseReason reason);
+    // Closes without a close request (the program ends).
+    void closeWithoutRequest();
+
+    // The number of members of a control array, by name.
+    int memberCount(const QString &arrayName) const;
+
+    // --- the controls -------------------------------------------------------------------------------
+    // Header and button bar, directly on the window.
+    std::array<LabelControl *, 19> FormLabel{};
+    std::array<ImageControl *, 5> FormImage{};
+    std::array<LabelControl *, 5> FormImageTxt{};
+    std::array<ImageControl *, 5> FormImageIco{};
+    std::array<LineControl *, 3> FormLine{};
+    ImageControl *FormBackground = nullptr;
+
+    // Progress strip.
+    PanelControl *FormFrameTop = nullptr;
+    std::array<ShapeControl *, 6> FormShape{};
+    std::array<LabelControl *, 6> FormShapeTxt{};
+    std::array<ImageControl *, 6> FormShapeArrow{};
+
+    // Pages and their contents.
+    std::array<PanelControl *, 6> FormFrame{};
+    PanelControl *FrameDragbox = nullptr;
+    ImageControl *DragImage = nullptr;
+    std::array<ImageControl *, 4> DragArrow{};
+    std::array<TextBoxControl *, 5> FrameText{};
+    std::array<ShapeControl *, 5> FrameTextGlow{};
+    std::array<ImageControl *, 2> FrameImage{};
+    std::array<CheckBoxControl *, 1> FrameCheck{};
+    PanelControl *FormWaiting = nullptr;
+    std::array<ImageControl *, 13> FrameWaiting{};
+
+    // Hidden helpers.
+    TimerControl *FormScroller = nullptr;
+    PanelControl *TrayDecoy = nullptr;
+    BrowserControl *WBrowse = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build(const WizardConfig &config);
+    void buildHeader(const WizardConfig &config);
+    void buildProgressStrip();
+    void buildButtonBar();
+    void buildPages(const WizardConfig &config);
+    void buildFocusOrder();
+
+    QString m_designCaption;
+    QPixmap m_picture;
+    QIcon m_icon;
+    std::optional<QSizeF> m_clientOverride;
+    bool m_loaded = false;
+    bool m_closingWithoutRequest = false;
+    CloseReason m_pendingReason = CloseReason::User;
+};
+
+} // namespace tavik

@@ -1,0 +1,22 @@
+// Tavik Wizard: orders a content-analysis report in six pages.
+#include "core/config.h"
+#include "core/wizard.h"
+#include "platform/qtplatform.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // The program takes no arguments: only its own name reaches the toolkit.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    QApplication app(toolkitArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavik Wizard"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // The wizard decides when it ends; closing its window asks first.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tavik::QtPlatform platform;
+    tavik::Wizard wizard(tavik::WizardConfig::builtIn(), platform.platform());
+    wizard.show();
+    return app.exec();
+}

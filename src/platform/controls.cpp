@@ -1,0 +1,578 @@
+#include "platform/controls.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <cmath>
+
+namespace tavik {
+
+namespace {
+
+int toPixels(float twips)
+{
+    return static_cast<int>(std::lround(twips / TwipsPerPixel));
+}
+
+QElapsedTimer &monotonicClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
+
+} // namespace
+
+QColor colorFromBgr(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+quint32 bgrFromColor(const QColor &color)
+{
+    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+}
+
+int mouseButtonBits(Qt::MouseButtons buttons)
+{
+    int bits = 0;
+    if (buttons & Qt::LeftButton)
+        bits |= 1;
+    if (buttons & Qt::RightButton)
+        bits |= 2;
+    if (buttons & Qt::MiddleButton)
+        bits |= 4;
+    return bits;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Control::Control(const QString &name, int index, QWidget *widget, QObject *parent)
+    : QObject(parent), m_name(name), m_index(index), m_widget(widget)
+{
+    if (widget) {
+        widget->installEventFilter(this);
+        widget->setObjectName(index >= 0 ? QStringLiteral("%1(%2)").arg(name).arg(index) : name);
+    }
+}
+
+void Control::setLeft(float left)
+{
+    m_left = left;
+    applyGeometry();
+}
+
+void Control::setTop(float top)
+{
+    m_top = top;
+    applyGeometry();
+}
+
+bool Control::setWidth(float width)
+{
+    if (width < 0)
+        return false;
+    m_width = width;
+    applyGeometry();
+    return true;
+}
+
+bool Control::setHeight(float height)
+{
+    if (height < 0)
+        return false;
+    m_height = height;
+    applyGeometry();
+    return true;
+}
+
+void Control::move(float left, float top)
+{
+    m_left = left;
+    m_top = top;
+    applyGeometry();
+}
+
+bool Control::move(float left, float top, float width)
+{
+    if (width < 0)
+        return false;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    applyGeometry();
+    return true;
+}
+
+bool Control::move(float left, float top, float width, float height)
+{
+    if (width < 0 || height < 0)
+        return false;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    applyGeometry();
+    return true;
+}
+
+void Control::setGeometryTwips(float left, float top, float width, float height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    applyGeometry();
+}
+
+void Control::setVisible(bool visible)
+{
+    m_visible = visible;
+    if (m_widget)
+        m_widget->setVisible(visible);
+}
+
+void Control::applyGeometry()
+{
+    if (!m_widget)
+        return;
+    // Round the edges, not the size, so neighbours that meet in twips meet in pixels.
+    const int x = toPixels(m_left);
+    const int y = toPixels(m_top);
+    const int right = toPixels(m_left + m_width);
+    const int bottom = toPixels(m_top + m_height);
+    m_widget->setGeometry(x, y, std::max(0, right - x), std::max(0, bottom - y));
+}
+
+bool Control::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_swallowRelease = false;
+        if (onMouseDown)
+            onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                        float(e->position().y()) * TwipsPerPixel);
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        // Qt replaces the second press of a double click with this event. The first click has run
+        // already; this one runs the double-click handler and its release runs nothing.
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (onMouseDown)
+            onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                        float(e->position().y()) * TwipsPerPixel);
+        if (e->button() == Qt::LeftButton) {
+            m_swallowRelease = true;
+            if (onDblClick) {
+                onDblClick();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        QPointer<QWidget> alive = m_widget;
+        if (onMouseUp)
+            onMouseUp(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                      float(e->position().y()) * TwipsPerPixel);
+        if (!alive)
+            return true;
+        const bool swallow = m_swallowRelease;
+        m_swallowRelease = false;
+        if (e->button() == Qt::LeftButton && !swallow && onClick &&
+            alive->rect().contains(e->position().toPoint())) {
+            onClick();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (onMouseMove)
+            onMouseMove(mouseButtonBits(e->buttons()), float(e->position().x()) * TwipsPerPixel,
+                        float(e->position().y()) * TwipsPerPixel);
+        break;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // Only moves between the wizard's own controls count: a message box, another program or the
+        // window being deactivated takes the focus away without the field being left.
+        auto *e = static_cast<QFocusEvent *>(event);
+        const Qt::FocusReason reason = e->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        if (event->type() == QEvent::FocusIn && onGotFocus)
+            onGotFocus();
+        else if (event->type() == QEvent::FocusOut && onLostFocus)
+            onLostFocus();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+PanelControl::PanelControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
+                           quint32 backColor)
+    : Control(name, index, new QWidget(parentWidget), parent)
+{
+    QPalette pal = m_widget->palette();
+    pal.setColor(QPalette::Window, colorFromBgr(backColor));
+    m_widget->setPalette(pal);
+    m_widget->setAutoFillBackground(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+LabelControl::LabelControl(const QString &name, int index, QWidget *parentWidget, QObject *parent)
+    : Control(name, index, new QLabel(parentWidget), parent)
+{
+    QLabel *l = label();
+    // Captions never render as rich text and never take a mnemonic.
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QLabel *LabelControl::label() const
+{
+    return static_cast<QLabel *>(m_widget.data());
+}
+
+QString LabelControl::caption() const
+{
+    return label()->text();
+}
+
+void LabelControl::setCaption(const QString &caption)
+{
+    label()->setText(caption);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TextBoxControl::TextBoxControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
+                               bool multiLine)
+    : Control(name, index,
+              multiLine ? static_cast<QWidget *>(new QPlainTextEdit(parentWidget))
+                        : static_cast<QWidget *>(new QLineEdit(parentWidget)),
+              parent),
+      m_multiLine(multiLine)
+{
+    if (auto *edit = plainTextEdit()) {
+        edit->setFrameShape(QFrame::NoFrame);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setTabChangesFocus(true);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Focus events arrive at the viewport's owner; keep the hooks on the editor itself.
+    } else {
+        lineEdit()->setFrame(false);
+    }
+}
+
+QLineEdit *TextBoxControl::lineEdit() const
+{
+    return m_multiLine ? nullptr : static_cast<QLineEdit *>(m_widget.data());
+}
+
+QPlainTextEdit *TextBoxControl::plainTextEdit() const
+{
+    return m_multiLine ? static_cast<QPlainTextEdit *>(m_widget.data()) : nullptr;
+}
+
+QString TextBoxControl::text() const
+{
+    if (auto *edit = plainTextEdit()) {
+        QString text = edit->toPlainText();
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return text;
+    }
+    return lineEdit()->text();
+}
+
+void TextBoxControl::setText(const QString &text)
+{
+    if (auto *edit = plainTextEdit()) {
+        QString plain = text;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        edit->setPlainText(plain);
+        return;
+    }
+    lineEdit()->setText(text);
+}
+
+void TextBoxControl::setForeColor(quint32 bgr)
+{
+    m_foreColor = bgr;
+    QPalette pal = m_widget->palette();
+    pal.setColor(QPalette::Text, colorFromBgr(bgr));
+    m_widget->setPalette(pal);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CheckBoxControl::CheckBoxControl(const QString &name, int index, QWidget *parentWidget, QObject *parent)
+    : Control(name, index, new QCheckBox(parentWidget), parent)
+{
+}
+
+QCheckBox *CheckBoxControl::checkBox() const
+{
+    return static_cast<QCheckBox *>(m_widget.data());
+}
+
+int CheckBoxControl::value() const
+{
+    return checkBox()->isChecked() ? 1 : 0;
+}
+
+void CheckBoxControl::setValue(int value)
+{
+    checkBox()->setChecked(value == 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PictureWidget::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void PictureWidget::setStretch(bool stretch)
+{
+    m_stretch = stretch;
+    update();
+}
+
+void PictureWidget::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    if (m_stretch) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), m_picture);
+    } else {
+        painter.drawPixmap(0, 0, m_picture);
+    }
+}
+
+ImageControl::ImageControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
+                           bool stretch)
+    : Control(name, index, new PictureWidget(parentWidget), parent)
+{
+    pictureWidget()->setStretch(stretch);
+}
+
+PictureWidget *ImageControl::pictureWidget() const
+{
+    return static_cast<PictureWidget *>(m_widget.data());
+}
+
+QPixmap ImageControl::picture() const
+{
+    return pictureWidget()->picture();
+}
+
+void ImageControl::setPicture(const QPixmap &picture)
+{
+    pictureWidget()->setPicture(picture);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+ShapeWidget::ShapeWidget(QWidget *parent, bool rounded, quint32 fill, quint32 border)
+    : QWidget(parent), m_rounded(rounded), m_fill(colorFromBgr(fill)), m_border(colorFromBgr(border))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(m_border, 1));
+    painter.setBrush(m_fill);
+    if (m_rounded) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal radius = std::min<qreal>(10.0, std::min(r.width(), r.height()) / 4.0);
+        painter.drawRoundedRect(r, radius, radius);
+    } else {
+        painter.drawRect(r);
+    }
+}
+
+ShapeControl::ShapeControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
+                           bool rounded, quint32 fill, quint32 border)
+    : Control(name, index, new ShapeWidget(parentWidget, rounded, fill, border), parent)
+{
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+class LineWidget : public QWidget {
+public:
+    LineWidget(QWidget *parent, const QColor &color) : QWidget(parent), m_color(color)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    QPointF from, to;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(m_color, 0));
+        painter.drawLine(from, to);
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+LineControl::LineControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
+                         quint32 color)
+    : Control(name, index, new LineWidget(parentWidget, colorFromBgr(color)), parent)
+{
+}
+
+void LineControl::setX1(float v)
+{
+    m_x1 = v;
+    applyGeometry();
+}
+
+void LineControl::setY1(float v)
+{
+    m_y1 = v;
+    applyGeometry();
+}
+
+void LineControl::setX2(float v)
+{
+    m_x2 = v;
+    applyGeometry();
+}
+
+void LineControl::setY2(float v)
+{
+    m_y2 = v;
+    applyGeometry();
+}
+
+void LineControl::applyGeometry()
+{
+    auto *w = static_cast<LineWidget *>(m_widget.data());
+    if (!w)
+        return;
+    const int x1 = toPixels(m_x1), y1 = toPixels(m_y1), x2 = toPixels(m_x2), y2 = toPixels(m_y2);
+    const int left = std::min(x1, x2), top = std::min(y1, y2);
+    w->setGeometry(left, top, std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
+    w->from = QPointF(x1 - left, y1 - top);
+    w->to = QPointF(x2 - left, y2 - top);
+    w->update();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TimerControl::TimerControl(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
+{
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TimerControl::fire);
+}
+
+void TimerControl::setInterval(int ms)
+{
+    m_interval = ms;
+    if (ms <= 0) {
+        // An interval of 0 means stopped; a QTimer at 0 would fire on every pass of the loop.
+        m_timer->stop();
+        m_period = 0;
+        return;
+    }
+    m_period = ms < ClassicGranularityMs ? ClassicGranularityMs : double(ms);
+    m_startNs = monotonicClock().nsecsElapsed();
+    m_ticks = 0;
+    arm();
+}
+
+double TimerControl::period() const
+{
+    return m_period;
+}
+
+bool TimerControl::isActive() const
+{
+    return m_timer->isActive();
+}
+
+void TimerControl::arm()
+{
+    // Each tick is scheduled against the start, so a fractional period keeps its average rate and a
+    // slow handler does not make the timer drift.
+    const qint64 dueNs = m_startNs + qint64((m_ticks + 1) * m_period * 1e6);
+    const qint64 nowNs = monotonicClock().nsecsElapsed();
+    qint64 waitMs = (dueNs - nowNs + 999999) / 1000000;
+    if (waitMs < 0) {
+        // Fell behind (a long handler or a blocked loop): start counting afresh instead of bursting.
+        m_startNs = nowNs;
+        m_ticks = 0;
+        waitMs = qint64(std::ceil(m_period));
+    }
+    m_timer->start(int(waitMs));
+}
+
+void TimerControl::fire()
+{
+    if (m_period <= 0)
+        return;
+    ++m_ticks;
+    arm();
+    if (onTick)
+        onTick();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+BrowserControl::BrowserControl(const QString &name, QObject *parent) : Control(name, -1, nullptr, parent)
+{
+}
+
+void BrowserControl::zOrder(int position)
+{
+    if (position == 1)
+        m_atBack = true;
+}
+
+} // namespace tavik

@@ -1,0 +1,18 @@
+// The analysing page's work on every tick: the spinner turns, and fifty ticks after the order was
+// accepted the wizard shows the order's identification and delivery time.
+#pragma once
+
+#include "core/wizardstate.h"
+#include "core/wizardwindow.h"
+#include "platform/services.h"
+
+#include <functional>
+
+namespace tavik {
+
+inline constexpr std::int32_t CompletionTickCount = 50;
+
+void analysisTick(WizardWindow &window, WizardState &state, SettingsStore &settings,
+                  const std::function<void()> &relayout);
+
+} // namespace tavik

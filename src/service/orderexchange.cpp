@@ -1,0 +1,159 @@
+#include "service/orderexchange.h"
+
+#include "core/textrules.h"
+#include "core/wizard.h"
+
+#include <QDeadlineTimer>
+#include <QPointer>
+
+namespace tavik {
+
+OrderExchange::OrderExchange(Wizard &wizard, const Platform &platform) : m_wizard(wizard), m_platform(platform)
+{
+}
+
+OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
+{
+    // Each "pump" sleeps until something happens (the engine, the wizard's timer, input) or the limit
+    // passes, so waiting costs nothing; the engine's own notifications wake it.
+    const QDeadlineTimer deadline(WaitLimitMs);
+    QPointer<Browser> alive(browser);
+    auto pump = [&] {
+        m_platform.app->pumpEventsWaiting(int(std::max<qint64>(1, deadline.remainingTime())));
+    };
+    // Until the browser has started.
+    for (;;) {
+        if (m_platform.app->ending() || !alive)
+            return WaitResult::Ended;
+        const int readyState = browser->readyState();
+        const bool busy = browser->busy();
+        if (!(readyState == 4 && !busy))
+            break;
+        if (deadline.hasExpired())
+            return WaitResult::TimedOut;
+        pump();
+    }
+    // Until the page is complete.
+    for (;;) {
+        pump();
+        if (m_platform.app->ending() || !alive)
+            return WaitResult::Ended;
+        const int readyState = browser->readyState();
+        const bool busy = browser->busy();
+        if (readyState == 4 && !busy)
+            return WaitResult::Complete;
+        if (deadline.hasExpired())
+            return WaitResult::TimedOut;
+    }
+}
+
+bool OrderExchange::askRetry()
+{
+    const QString text = QStringLiteral("Failed to connect to ") + m_wizard.config().webHost +
+                         QStringLiteral("? Please check your internet connection settings?\r\n\r\n"
+                                        "Would you like us to retry the connection?");
+    return m_platform.messageBox->show(text, MessageButtons::RetryCancel, QStringLiteral("Connectivity Issues?")) ==
+           MessageAnswer::Retry;
+}
+
+OrderOutcome OrderExchange::Form_ExchangeOrder()
+{
+    WizardState &s = m_wizard.state();
+    WizardWindow &w = m_wizard.window();
+    auto ended = [&] { return m_platform.app->ending(); };
+
+    for (;;) {
+        // Retry point: the address is built anew on every pass.
+        const QString address = m_wizard.config().serviceAddress();
+        QPointer<Browser> browser = m_wizard.browser();
+        do {
+            if (!browser)
+                break;
+            browser->navigate2(address, 0);
+            const WaitResult loaded = browserWait(browser);
+            if (loaded == WaitResult::Ended || ended())
+                return OrderOutcome::Ended;
+            if (loaded != WaitResult::Complete || !browser)
+                break;
+            // A titled page is not the service's form (an error page has a title).
+            const std::optional<QString> title = browser->documentTitle();
+            if (ended())
+                return OrderOutcome::Ended;
+            if (!title || !title->isEmpty() || !browser)
+                break;
+
+            const std::optional<QString> item1 = browser->elementValue(QStringLiteral("Item1"));
+            if (ended())
+                return OrderOutcome::Ended;
+            if (!item1 || !browser)
+                break;
+            s.EstimatedTime = *item1;
+            const std::optional<QString> item2 = browser->elementValue(QStringLiteral("Item2"));
+            if (ended())
+                return OrderOutcome::Ended;
+            if (!item2 || !browser)
+                break;
+            s.LatestVersion = *item2;
+            const std::optional<QString> item3 = browser->elementValue(QStringLiteral("Item3"));
+            if (ended())
+                return OrderOutcome::Ended;
+            if (!item3 || !browser)
+                break;
+            s.OrderId = *item3;
+
+            if (s.LatestVersion != ClientVersion) {
+                const QString text =
+                    QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
+                    s.LatestVersion + QStringLiteral(") is availible?\r\nWould you like visit ") +
+                    m_wizard.config().webHost + QStringLiteral(" and download it now?");
+                const MessageAnswer answer =
+                    m_platform.messageBox->show(text, MessageButtons::YesNo, QStringLiteral("Version Outdated?"));
+                if (ended())
+                    return OrderOutcome::Ended;
+                if (answer == MessageAnswer::Yes)
+                    m_platform.launcher->open(m_wizard.config().downloadsPage());
+                return OrderOutcome::Outdated;
+            }
+
+            // Each value is taken from its field at the moment it is written.
+            const std::pair<const char *, int> fields[] = {{"Item4", 0}, {"Item5", 1}, {"Item6", 2}, {"Item7", 4}};
+            bool written = true;
+            for (const auto &[name, index] : fields) {
+                written = browser && browser->setElementValue(QString::fromLatin1(name),
+                                                              trimSpaces(w.FrameText[size_t(index)]->text()));
+                if (ended())
+                    return OrderOutcome::Ended;
+                if (!written)
+                    break;
+            }
+            if (!written || !browser)
+                break;
+            const bool clicked = browser->click(QStringLiteral("Submit1"));
+            if (ended())
+                return OrderOutcome::Ended;
+            if (!clicked || !browser)
+                break;
+
+            const WaitResult answered = browserWait(browser);
+            if (answered == WaitResult::Ended || ended())
+                return OrderOutcome::Ended;
+            if (answered != WaitResult::Complete || !browser)
+                break;
+            const std::optional<QString> confirmation = browser->documentTitle();
+            if (ended())
+                return OrderOutcome::Ended;
+            if (confirmation && *confirmation == s.OrderId) {
+                s.OrderAccepted = true;
+                return OrderOutcome::Accepted;
+            }
+        } while (false);
+
+        const bool retry = askRetry();
+        if (ended())
+            return OrderOutcome::Ended;
+        if (!retry)
+            return OrderOutcome::Cancelled;
+    }
+}
+
+} // namespace tavik

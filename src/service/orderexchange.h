@@ -1,0 +1,33 @@
+// Places the order with the service through the never-visible browser: loads the form, reads its three
+// values, checks the client's version, fills and submits the form, and recognises the confirmation.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace tavik {
+
+class Wizard;
+
+enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
+
+class OrderExchange {
+public:
+    // How long one browser wait may take before it counts as a failed connection.
+    static constexpr int WaitLimitMs = 30000;
+    static inline const QString ClientVersion = QStringLiteral("1.0.0");
+
+    OrderExchange(Wizard &wizard, const Platform &platform);
+
+    OrderOutcome Form_ExchangeOrder();
+
+private:
+    enum class WaitResult { Complete, TimedOut, Ended };
+    WaitResult browserWait(Browser *browser);
+    // The connectivity question: true to retry.
+    bool askRetry();
+
+    Wizard &m_wizard;
+    Platform m_platform;
+};
+
+} // namespace tavik
