@@ -1,0 +1,229 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace tavik::orderservice {
+
+namespace {
+
+constexpr std::size_t DefaultHugeItem1 = 10 * 1024 * 1024;
+
+bool parseNumber(const std::string &text, long long min, long long max, long long &out)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool isElementName(const std::string &name)
+{
+    static const std::set<std::string> names = {"Item1", "Item2", "Item3", "Item4",
+                                                "Item5", "Item6", "Item7", "Submit1"};
+    return names.count(name) != 0;
+}
+
+} // namespace
+
+std::string usageText()
+{
+    return "Usage: tavik-order-service [options]\n"
+           "A stand-in for the order service: serves the order form at /version1.0.0/api.php\n"
+           "and answers orders posted to it.\n"
+           "\n"
+           "Listening:\n"
+           "  --host ADDR          address to listen on (default 127.0.0.1); loopback only\n"
+           "  --allow-remote       allow a non-loopback --host\n"
+           "  --port N             port (default 0: a free port)\n"
+           "  --ready-file FILE    write the port there once listening\n"
+           "  --log FILE           append one JSON line per order (made durable before answering)\n"
+           "  --exit-with-parent   stop when the starting process ends\n"
+           "\n"
+           "The form page:\n"
+           "  --version TEXT       value of Item2 (default 1.0.0)\n"
+           "  --estimate TEXT      value of Item1 (default \"3 days\")\n"
+           "  --titled-form        give the form page a title\n"
+           "  --script-fill        leave Item1..Item3 empty in the markup; the page's script fills them\n"
+           "  --missing NAME       leave out element NAME (Item1..Item7, Submit1); repeatable\n"
+           "  --empty-id           an empty Item3 (the answer is then untitled)\n"
+           "  --huge-item1[=BYTES] an Item1 of BYTES bytes (default 10 MiB)\n"
+           "  --markup-values      markup, quotes and script in the Item1 and Item3 values\n"
+           "\n"
+           "The answer:\n"
+           "  --wrong-title        title the answer with something other than the order id\n"
+           "  --case-title         title the answer with the order id in swapped letter case\n"
+           "\n"
+           "Faults (--redirect-to, --endless, --http500 and --reset exclude each other):\n"
+           "  --delay-ms N         wait N ms before every answer\n"
+           "  --popups             pages open windows, alerts, a download and permission requests\n"
+           "  --redirect-to URL    answer with a redirect to URL\n"
+           "  --endless            an answer that never ends\n"
+           "  --http500            answer 500 Internal Server Error\n"
+           "  --reset              reset the connection instead of answering\n"
+           "  --fault-on WHICH     form, answer or both (default): the requests that --popups,\n"
+           "                       --redirect-to, --endless, --http500 and --reset hit\n"
+           "\n"
+           "  -h, --help           show this text\n";
+}
+
+ParseResult parseOptions(int argc, char **argv, Options &o)
+{
+    ParseResult result;
+    auto fail = [&result](const std::string &message) {
+        result.error = message;
+        return result;
+    };
+
+    using Setter = std::function<bool(const std::string &)>;
+    struct Spec {
+        enum Kind { Flag, Value, OptionalValue } kind;
+        Setter set;
+    };
+    auto httpFault = [&o](HttpFault fault) {
+        if (o.httpFault != HttpFault::None && o.httpFault != fault)
+            return false;
+        o.httpFault = fault;
+        return true;
+    };
+    auto flag = [](bool &target) {
+        return Spec{Spec::Flag, [&target](const std::string &) { return target = true; }};
+    };
+
+    const std::map<std::string, Spec> specs = {
+        {"--host",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              o.host = v;
+              return !v.empty();
+          }}},
+        {"--allow-remote", flag(o.allowRemote)},
+        {"--port",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              long long n = 0;
+              o.port = parseNumber(v, 0, 65535, n) ? int(n) : -1;
+              return o.port >= 0;
+          }}},
+        {"--ready-file",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              o.readyFile = v;
+              return !v.empty();
+          }}},
+        {"--log",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              o.logFile = v;
+              return !v.empty();
+          }}},
+        {"--exit-with-parent", flag(o.exitWithParent)},
+        {"--version",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              o.version = v;
+              return true;
+          }}},
+        {"--estimate",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              o.estimate = v;
+              return true;
+          }}},
+        {"--titled-form", flag(o.titledForm)},
+        {"--script-fill", flag(o.scriptFill)},
+        {"--missing",
+         {Spec::Value,
+          [&o](const std::string &v) { return isElementName(v) && o.missing.insert(v).second; }}},
+        {"--empty-id", flag(o.emptyId)},
+        {"--huge-item1",
+         {Spec::OptionalValue,
+          [&o](const std::string &v) {
+              long long n = DefaultHugeItem1;
+              if (!v.empty() && !parseNumber(v, 1, 1LL << 31, n))
+                  return false;
+              o.hugeItem1 = std::size_t(n);
+              return true;
+          }}},
+        {"--markup-values", flag(o.markupValues)},
+        {"--wrong-title", flag(o.wrongTitle)},
+        {"--case-title", flag(o.caseTitle)},
+        {"--delay-ms",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              long long n = 0;
+              o.delayMs = parseNumber(v, 0, INT_MAX, n) ? int(n) : -1;
+              return o.delayMs >= 0;
+          }}},
+        {"--popups", flag(o.popups)},
+        {"--redirect-to",
+         {Spec::Value,
+          [&o, httpFault](const std::string &v) {
+              // The URL goes into a header: line breaks would forge headers of their own.
+              if (v.empty() || v.find_first_of("\r\n") != std::string::npos)
+                  return false;
+              o.redirectTo = v;
+              return httpFault(HttpFault::Redirect);
+          }}},
+        {"--endless",
+         {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Endless); }}},
+        {"--http500",
+         {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Http500); }}},
+        {"--reset", {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Reset); }}},
+        {"--fault-on",
+         {Spec::Value,
+          [&o](const std::string &v) {
+              static const std::map<std::string, FaultTarget> targets = {
+                  {"form", FaultTarget::Form}, {"answer", FaultTarget::Answer}, {"both", FaultTarget::Both}};
+              const auto it = targets.find(v);
+              if (it == targets.end())
+                  return false;
+              o.faultTarget = it->second;
+              return true;
+          }}},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            result.helpRequested = true;
+            return result;
+        }
+        std::string value;
+        bool hasValue = false;
+        const auto eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasValue = true;
+        }
+        const auto it = specs.find(arg);
+        if (it == specs.end())
+            return fail("unknown option " + arg);
+        const Spec &spec = it->second;
+        if (spec.kind == Spec::Flag && hasValue)
+            return fail(arg + " takes no value");
+        if (spec.kind == Spec::Value && !hasValue) {
+            if (i + 1 >= argc)
+                return fail(arg + " needs a value");
+            value = argv[++i];
+        }
+        if (!spec.set(value))
+            return fail("invalid or conflicting " + arg + (spec.kind == Spec::Flag ? "" : " " + value));
+    }
+
+    if (o.wrongTitle && o.caseTitle)
+        return fail("--wrong-title and --case-title exclude each other");
+    result.ok = true;
+    return result;
+}
+
+} // namespace tavik::orderservice

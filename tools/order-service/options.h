@@ -1,0 +1,60 @@
+// Command-line options of the stand-in order service.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+namespace tavik::orderservice {
+
+// The requests a fault hits: the form page (GET), the answer to an order (POST), or both.
+enum class FaultTarget { Form, Answer, Both };
+
+// Faults at the HTTP level; at most one is chosen per run.
+enum class HttpFault { None, Redirect, Endless, Http500, Reset };
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0; // 0: the system picks a free port
+    bool allowRemote = false;
+    std::string logFile;
+    std::string readyFile;
+    bool exitWithParent = false;
+
+    // What the form page offers.
+    std::string version = "1.0.0";
+    std::string estimate = "3 days";
+    bool titledForm = false;
+    bool scriptFill = false;
+    bool emptyId = false;
+    std::set<std::string> missing; // element ids left out of the form page
+    std::size_t hugeItem1 = 0;     // bytes of Item1; 0 keeps the estimate
+    bool markupValues = false;
+
+    // How the answer is titled.
+    bool wrongTitle = false;
+    bool caseTitle = false;
+
+    // Hostile behaviour.
+    int delayMs = 0;
+    bool popups = false;
+    HttpFault httpFault = HttpFault::None;
+    std::string redirectTo;
+    FaultTarget faultTarget = FaultTarget::Both;
+
+    bool hits(bool isForm) const
+    {
+        return faultTarget == FaultTarget::Both || (faultTarget == FaultTarget::Form) == isForm;
+    }
+};
+
+struct ParseResult {
+    bool ok = false;
+    bool helpRequested = false;
+    std::string error;
+};
+
+ParseResult parseOptions(int argc, char **argv, Options &options);
+std::string usageText();
+
+} // namespace tavik::orderservice
