@@ -1,0 +1,241 @@
+// The tray routines fill the wizard's notification record field by field and hand it to the shell; a
+// recording shell keeps a copy of every record it was given.
+#include "notify/traynotifier.h"
+
+#include <QPixmap>
+#include <QTest>
+#include <stdexcept>
+
+using namespace tavik;
+
+namespace {
+
+struct Call {
+    TrayMessage message;
+    NotifyIconData record;
+    bool trayShownDuringCall;
+};
+
+class RecordingShell : public TrayShell {
+public:
+    explicit RecordingShell(const bool &trayShown) : m_trayShown(trayShown) {}
+    bool notifyIcon(TrayMessage message, const NotifyIconData &record) override
+    {
+        calls.push_back({message, record, m_trayShown});
+        if (throwOnCall)
+            throw std::runtime_error("shell failed");
+        return true;
+    }
+    std::vector<Call> calls;
+    bool throwOnCall = false;
+
+private:
+    const bool &m_trayShown;
+};
+
+QString field(const QString &text, int width)
+{
+    return text + QChar(0) + QString(width - text.size() - 1, QLatin1Char(' '));
+}
+
+QIcon windowIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::darkCyan);
+    return QIcon(pixmap);
+}
+
+const QString Name = QStringLiteral("Tavik Wizard");
+const QString Message = QStringLiteral("Added New Competitor URL:\r\n\"http://www.example.com/\"");
+
+} // namespace
+
+class TestTrayNotifier : public QObject {
+    Q_OBJECT
+
+    NotifyIconData data;
+    bool shown = false;
+    std::unique_ptr<RecordingShell> shell;
+    std::unique_ptr<TrayNotifier> notifier;
+    QIcon icon;
+
+private slots:
+    void init()
+    {
+        data = NotifyIconData();
+        shown = false;
+        shell = std::make_unique<RecordingShell>(shown);
+        icon = windowIcon();
+        notifier = std::make_unique<TrayNotifier>(data, shown, *shell, 0x2a51u, icon);
+    }
+
+    void showFillsTheWholeRecordAndAdds()
+    {
+        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+
+        QCOMPARE(shell->calls.size(), size_t(1));
+        const Call &call = shell->calls[0];
+        QCOMPARE(call.message, TrayMessage::Add);
+        QVERIFY(call.trayShownDuringCall);
+        QVERIFY(shown);
+        const NotifyIconData &r = call.record;
+        QCOMPARE(r.cbSize, 488u);
+        QCOMPARE(r.hWnd, 0x2a51u);
+        QCOMPARE(r.uID, 1u);
+        QCOMPARE(r.uFlags, 23u);
+        QCOMPARE(r.uCallbackMessage, 512u);
+        QCOMPARE(r.hIcon.cacheKey(), icon.cacheKey());
+        QCOMPARE(r.szTip, field(Name, 128));
+        QCOMPARE(r.dwState, 0u);
+        QCOMPARE(r.dwStateMask, 0u);
+        QCOMPARE(r.szInfo, field(Message, 256));
+        QCOMPARE(r.uTimeout, 1u);
+        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        QCOMPARE(r.dwInfoFlags, 0u);
+        QCOMPARE(NotifyIconData::fieldText(r.szInfo), Message);
+    }
+
+    void fixedField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("kept");
+
+        const QString a127(127, QLatin1Char('a'));
+        QTest::newRow("empty") << QString() << 64 << QString();
+        QTest::newRow("short") << QStringLiteral("Tavik Wizard") << 128 << QStringLiteral("Tavik Wizard");
+        QTest::newRow("fits exactly") << a127 << 128 << a127;
+        QTest::newRow("one too many") << a127 + QLatin1Char('b') << 128 << a127;
+        QTest::newRow("far too long")
+            << QString(1000, QLatin1Char('x')) << 256 << QString(255, QLatin1Char('x'));
+        QTest::newRow("pair not split") << QString(62, QLatin1Char('t')) + QStringLiteral("\U0001F600") << 64
+                                        << QString(62, QLatin1Char('t'));
+        QTest::newRow("pair that fits") << QString(61, QLatin1Char('t')) + QStringLiteral("\U0001F600") << 64
+                                        << QString(61, QLatin1Char('t')) + QStringLiteral("\U0001F600");
+        QTest::newRow("non-Latin kept")
+            << QStringLiteral("Grüße aus Åre — 東京") << 64 << QStringLiteral("Grüße aus Åre — 東京");
+    }
+
+    void fixedField()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, kept);
+        const QString f = TrayNotifier::fixedField(text, width);
+        QCOMPARE(f.size(), width);
+        QCOMPARE(f, field(kept, width));
+        QCOMPARE(NotifyIconData::fieldText(f), kept);
+    }
+
+    void longAddressIsShortenedInTheBalloonOnly()
+    {
+        const QString address = QStringLiteral("http://www.example.com/") + QString(400, QLatin1Char('p'));
+        const QString message =
+            QStringLiteral("Added New Competitor URL:\r\n\"") + address + QLatin1Char('"');
+        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (7)"), message);
+        const NotifyIconData &r = shell->calls.back().record;
+        QCOMPARE(r.szInfo.size(), 256);
+        QCOMPARE(NotifyIconData::fieldText(r.szInfo), message.left(255));
+        QCOMPARE(r.szInfo.at(255), QChar(0));
+    }
+
+    void showWithoutTitleAddsATooltipOnly()
+    {
+        notifier->Form_ShowTrayIcon(Name, QString(), Message);
+        const NotifyIconData &r = shell->calls.back().record;
+        QCOMPARE(shell->calls.back().message, TrayMessage::Add);
+        QCOMPARE(r.szTip, field(Name, 128));
+        QVERIFY(r.szInfo.isEmpty());
+        QVERIFY(r.szInfoTitle.isEmpty());
+        QCOMPARE(r.uFlags, 23u);
+    }
+
+    void changeSetsTextsOnlyAndModifies()
+    {
+        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        // Whatever else is in the record stays as it is.
+        data.dwInfoFlags = 4;
+        data.uTimeout = 9;
+        const QString second = QStringLiteral("Added New Competitor URL:\r\n\"http://b.example/\"");
+        notifier->Form_ChangeTrayIcon(QStringLiteral("Tavik"), QStringLiteral("Tavik Wizard (2)"), second);
+
+        QCOMPARE(shell->calls.size(), size_t(2));
+        const Call &call = shell->calls[1];
+        QCOMPARE(call.message, TrayMessage::Modify);
+        QVERIFY(call.trayShownDuringCall);
+        const NotifyIconData &r = call.record;
+        QCOMPARE(r.szTip, field(QStringLiteral("Tavik"), 128));
+        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
+        QCOMPARE(r.szInfo, field(second, 256));
+        QCOMPARE(r.dwInfoFlags, 4u);
+        QCOMPARE(r.uTimeout, 9u);
+        QCOMPARE(r.uFlags, 23u);
+        QCOMPARE(r.hWnd, 0x2a51u);
+    }
+
+    void changeWithoutTitleKeepsTheLastBalloon()
+    {
+        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        notifier->Form_ChangeTrayIcon(QStringLiteral("Other"), QString(), QStringLiteral("ignored"));
+        const NotifyIconData &r = shell->calls.back().record;
+        QCOMPARE(shell->calls.back().message, TrayMessage::Modify);
+        QCOMPARE(r.szTip, field(QStringLiteral("Other"), 128));
+        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        QCOMPARE(r.szInfo, field(Message, 256));
+    }
+
+    void hideOnAnUnfilledRecordSetsItsIdentity()
+    {
+        shown = true;
+        notifier->Form_HideTrayIcon();
+        QCOMPARE(shell->calls.size(), size_t(1));
+        const Call &call = shell->calls[0];
+        QCOMPARE(call.message, TrayMessage::Delete);
+        QVERIFY(!call.trayShownDuringCall);
+        QVERIFY(!shown);
+        QCOMPARE(call.record.cbSize, 488u);
+        QCOMPARE(call.record.hWnd, 0x2a51u);
+        QCOMPARE(call.record.uID, 1u);
+        QCOMPARE(call.record.uFlags, 0u);
+        QVERIFY(call.record.szTip.isEmpty());
+        QVERIFY(call.record.hIcon.isNull());
+    }
+
+    void captureRoundTrip()
+    {
+        // Two captures, leave the page, come back and capture again: add, modify, delete, add, with the
+        // count going on.
+        const auto title = [](int n) { return QStringLiteral("Tavik Wizard (%1)").arg(n); };
+        notifier->Form_ShowTrayIcon(Name, title(1), Message);
+        notifier->Form_ChangeTrayIcon(Name, title(2), Message);
+        notifier->Form_HideTrayIcon();
+        notifier->Form_ShowTrayIcon(Name, title(3), Message);
+
+        QCOMPARE(shell->calls.size(), size_t(4));
+        const TrayMessage expected[] = {TrayMessage::Add, TrayMessage::Modify, TrayMessage::Delete,
+                                        TrayMessage::Add};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(shell->calls[i].message, expected[i]);
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[1].record.szInfoTitle), title(2));
+        // The record handed to delete still carries the last texts; the shell does not care.
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[2].record.szInfoTitle), title(2));
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[3].record.szInfoTitle), title(3));
+        QVERIFY(shown);
+    }
+
+    void shellErrorsEndTheRoutinesSilently()
+    {
+        shell->throwOnCall = true;
+        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        QVERIFY(shown); // set before the call, as the calls made
+        QCOMPARE(data.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        notifier->Form_ChangeTrayIcon(Name, QStringLiteral("Tavik Wizard (2)"), Message);
+        QCOMPARE(data.szInfoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
+        notifier->Form_HideTrayIcon();
+        QVERIFY(!shown);
+        QCOMPARE(shell->calls.size(), size_t(3));
+    }
+};
+
+QTEST_MAIN(TestTrayNotifier)
+#include "tst_traynotifier.moc"
