@@ -1,0 +1,32 @@
+#include "platform/qtplatform.h"
+
+#include "platform/enginemodule.h"
+#include "platform/qtservices.h"
+#include "platform/qttrayshell.h"
+#include "platform/x11clipboard.h"
+
+namespace tavik {
+
+struct QtPlatform::Services {
+    QtMessageBox messageBox;
+    X11Clipboard clipboard;
+    QtSettingsStore settings;
+    QtLauncher launcher;
+    QtAppControl app;
+    QtTrayShell tray;
+};
+
+QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
+{
+    m_platform.messageBox = &m_services->messageBox;
+    m_platform.clipboard = &m_services->clipboard;
+    m_platform.settings = &m_services->settings;
+    m_platform.launcher = &m_services->launcher;
+    m_platform.app = &m_services->app;
+    m_platform.tray = &m_services->tray;
+    m_platform.createBrowser = [](QObject *parent) { return createEngineBrowser(parent); };
+}
+
+QtPlatform::~QtPlatform() = default;
+
+} // namespace tavik

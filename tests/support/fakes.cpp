@@ -1,0 +1,198 @@
+#include "support/fakes.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+namespace tavik::test {
+
+MessageAnswer FakeMessageBox::show(const QString &text, MessageButtons buttons, const QString &title)
+{
+    asked.append({text, buttons, title});
+    if (whileOpen)
+        whileOpen(asked.last());
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    case MessageButtons::RetryCancel:
+        return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Ok;
+}
+
+QString MemorySettings::read(const QString &application, const QString &section, const QString &key,
+                             const QString &defaultValue)
+{
+    return values.value(application + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue);
+}
+
+void MemorySettings::write(const QString &application, const QString &section, const QString &key,
+                           const QString &value)
+{
+    const QString path = application + QLatin1Char('/') + section + QLatin1Char('/') + key;
+    values.insert(path, value);
+    writes.append(path);
+}
+
+void FakeAppControl::pumpEvents()
+{
+    ++pumps;
+    if (onPump)
+        onPump();
+    QCoreApplication::processEvents();
+}
+
+void FakeAppControl::pumpEventsWaiting(int maxWaitMs)
+{
+    ++waitingPumps;
+    if (onPump)
+        onPump();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(1, maxWaitMs));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void FakeAppControl::endNow()
+{
+    ++endCount;
+}
+
+// --- the scripted browser ---------------------------------------------------------------------------
+
+void ScriptedBrowser::startLoad(const Page &page)
+{
+    m_page = page;
+    m_written.clear();
+    m_busy = true;
+    m_readyState = 1;
+    emit stateChanged();
+    if (!page.loads)
+        return;
+    // The page completes on the next turn of the event loop, as a real engine reports it.
+    QTimer::singleShot(0, this, [this] {
+        m_hasDocument = true;
+        m_busy = false;
+        m_readyState = 4;
+        emit stateChanged();
+    });
+}
+
+void ScriptedBrowser::navigate2(const QString &address, qint16)
+{
+    navigations.append(address);
+    startLoad(formPage ? formPage(int(navigations.size())) : Page{});
+}
+
+std::optional<QString> ScriptedBrowser::documentTitle()
+{
+    if (!m_hasDocument)
+        return std::nullopt;
+    return m_page.title;
+}
+
+std::optional<QString> ScriptedBrowser::elementValue(const QString &name)
+{
+    auto it = m_page.values.find(name);
+    if (it == m_page.values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool ScriptedBrowser::setElementValue(const QString &name, const QString &value)
+{
+    auto it = m_page.values.find(name);
+    if (it == m_page.values.end() || !it->second)
+        return false;
+    it->second = value;
+    m_written[name] = value;
+    return true;
+}
+
+bool ScriptedBrowser::click(const QString &name)
+{
+    if (m_page.values.find(name) == m_page.values.end())
+        return false;
+    submissions.append(m_written);
+    const Page answer = answerPage ? answerPage(int(submissions.size()), m_written) : Page{};
+    startLoad(answer);
+    return true;
+}
+
+// --- the fixture ------------------------------------------------------------------------------------
+
+WizardConfig WizardFixture::testConfig()
+{
+    return {QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
+            QStringLiteral("api.tavik.example"), QStringLiteral("https")};
+}
+
+WizardFixture::WizardFixture(const WizardConfig &config)
+{
+    Platform platform;
+    platform.messageBox = &messageBox;
+    platform.clipboard = &clipboard;
+    platform.settings = &settings;
+    platform.launcher = &launcher;
+    platform.app = &app;
+    platform.tray = &tray;
+    platform.createBrowser = [this](QObject *parent) -> Browser * {
+        auto *b = new ScriptedBrowser(parent);
+        ++browsersMade;
+        browser = b;
+        if (setUpBrowser)
+            setUpBrowser(*b);
+        return b;
+    };
+    wizard = std::make_unique<Wizard>(config, platform);
+}
+
+WizardFixture::~WizardFixture()
+{
+    wizard.reset();
+}
+
+void WizardFixture::start()
+{
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window()));
+}
+
+namespace {
+
+QWidget *buttonWidget(WizardWindow &w, int button, bool caption)
+{
+    return caption ? w.FormImageTxt[size_t(button)]->widget() : w.FormImage[size_t(button)]->widget();
+}
+
+void send(QWidget *target, QEvent::Type type, Qt::MouseButtons buttons)
+{
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+void WizardFixture::click(int button, bool caption)
+{
+    QWidget *target = buttonWidget(window(), button, caption);
+    send(target, QEvent::MouseButtonPress, Qt::LeftButton);
+    send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void WizardFixture::doubleClick(int button, bool caption)
+{
+    QWidget *target = buttonWidget(window(), button, caption);
+    send(target, QEvent::MouseButtonPress, Qt::LeftButton);
+    send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+    send(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+} // namespace tavik::test

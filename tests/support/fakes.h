@@ -1,0 +1,157 @@
+// Scripted stand-ins for the outside world, for tests only.
+#pragma once
+
+#include "core/config.h"
+#include "core/wizard.h"
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QList>
+#include <QQueue>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tavik::test {
+
+// Answers questions from a queue (OK when empty) and records every question.
+class FakeMessageBox : public MessageBoxService {
+public:
+    struct Question {
+        QString text;
+        MessageButtons buttons;
+        QString title;
+    };
+    MessageAnswer show(const QString &text, MessageButtons buttons, const QString &title) override;
+
+    void setNextAnswer(MessageAnswer answer) { answers.enqueue(answer); }
+    QQueue<MessageAnswer> answers;
+    QList<Question> asked;
+    // Runs while the box "is open", before it answers (to resize or tick meanwhile, say).
+    std::function<void(const Question &)> whileOpen;
+};
+
+class MemorySettings : public SettingsStore {
+public:
+    QString read(const QString &application, const QString &section, const QString &key,
+                 const QString &defaultValue) override;
+    void write(const QString &application, const QString &section, const QString &key,
+               const QString &value) override;
+    QString value(const QString &key) const { return values.value(QStringLiteral("Tavik Wizard/Menu/") + key); }
+    void setValue(const QString &key, const QString &v) { values.insert(QStringLiteral("Tavik Wizard/Menu/") + key, v); }
+
+    QHash<QString, QString> values;
+    QList<QString> writes;
+};
+
+class RecordingLauncher : public Launcher {
+public:
+    void open(const QString &address) override { opened.append(address); }
+    QList<QString> opened;
+};
+
+// Pumps for real, but ending only records the wish.
+class FakeAppControl : public AppControl {
+public:
+    void pumpEvents() override;
+    void pumpEventsWaiting(int maxWaitMs) override;
+    void endNow() override;
+    bool ending() const override { return endCount > 0; }
+
+    int pumps = 0;
+    int waitingPumps = 0;
+    int endCount = 0;
+    std::function<void()> onPump;
+};
+
+class FakeClipboard : public ClipboardService {
+public:
+    ClipboardRead text() override
+    {
+        ++reads;
+        return ClipboardRead{ok, ok ? current : QString()};
+    }
+    QString current;
+    bool ok = true;
+    int reads = 0;
+};
+
+class RecordingTrayShell : public TrayShell {
+public:
+    struct Call {
+        TrayMessage message;
+        NotifyIconData record;
+    };
+    bool notifyIcon(TrayMessage message, const NotifyIconData &record) override
+    {
+        calls.append({message, record});
+        return true;
+    }
+    QList<Call> calls;
+};
+
+// A browser that serves scripted pages at once. Each navigation or click moves to the next page.
+class ScriptedBrowser : public Browser {
+    Q_OBJECT
+public:
+    struct Page {
+        std::optional<QString> title = QString();
+        std::map<QString, std::optional<QString>> values;
+        bool loads = true;  // false: the page never completes
+    };
+    explicit ScriptedBrowser(QObject *parent = nullptr) : Browser(parent) {}
+
+    void navigate2(const QString &address, qint16 flags) override;
+    int readyState() override { return m_readyState; }
+    bool busy() override { return m_busy; }
+    std::optional<QString> documentTitle() override;
+    std::optional<QString> elementValue(const QString &name) override;
+    bool setElementValue(const QString &name, const QString &value) override;
+    bool click(const QString &name) override;
+
+    // What the wizard will meet: for every navigation the form, for every click the answer.
+    std::function<Page(int pass)> formPage;
+    std::function<Page(int pass, const std::map<QString, QString> &written)> answerPage;
+
+    QList<QString> navigations;
+    QList<std::map<QString, QString>> submissions;
+
+private:
+    void startLoad(const Page &page);
+
+    Page m_page;
+    bool m_hasDocument = false;
+    int m_readyState = 0;
+    bool m_busy = false;
+    std::map<QString, QString> m_written;
+};
+
+// A wizard on scripted services.
+struct WizardFixture {
+    explicit WizardFixture(const WizardConfig &config = testConfig());
+    ~WizardFixture();
+
+    static WizardConfig testConfig();
+
+    FakeMessageBox messageBox;
+    FakeClipboard clipboard;
+    MemorySettings settings;
+    RecordingLauncher launcher;
+    FakeAppControl app;
+    RecordingTrayShell tray;
+    QPointer<ScriptedBrowser> browser;
+    std::function<void(ScriptedBrowser &)> setUpBrowser;
+    int browsersMade = 0;
+    std::unique_ptr<Wizard> wizard;
+
+    WizardWindow &window() { return wizard->window(); }
+    WizardState &state() { return wizard->state(); }
+    // Shows the window (Load and the first relayout run) and waits until it is exposed.
+    void start();
+    // Clicks a button's picture (or caption) like a user: press and release.
+    void click(int button, bool caption = false);
+    // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
+    void doubleClick(int button, bool caption = false);
+};
+
+} // namespace tavik::test

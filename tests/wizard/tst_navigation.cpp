@@ -1,0 +1,655 @@
+// The page sequence: every transition, every check and its message, the buttons, Cancel and the close
+// confirmation, the clipboard snapshot, the timer and the order's outcomes, on real widgets.
+#include "capture/clipboardwatcher.h"
+#include "notify/traynotifier.h"
+#include "support/fakes.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QString TenCompetitors = QStringLiteral(
+    "http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/\r\nhttp://d.example/\r\nhttp://e.example/\r\n"
+    "http://f.example/\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/\r\nhttp://j.example/");
+
+ScriptedBrowser::Page formPage(const QString &version = QStringLiteral("1.0.0"),
+                               const QString &id = QStringLiteral("TVK-1"))
+{
+    ScriptedBrowser::Page page;
+    page.title = QString();
+    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
+                   {QStringLiteral("Item2"), version},
+                   {QStringLiteral("Item3"), id},
+                   {QStringLiteral("Item4"), QString()},
+                   {QStringLiteral("Item5"), QString()},
+                   {QStringLiteral("Item6"), QString()},
+                   {QStringLiteral("Item7"), QString()},
+                   {QStringLiteral("Submit1"), QString()}};
+    return page;
+}
+
+ScriptedBrowser::Page titled(const QString &title)
+{
+    ScriptedBrowser::Page page;
+    page.title = title;
+    return page;
+}
+
+// The state of the buttons that each page must show.
+struct ButtonState {
+    bool continueShown;
+    QString continueCaption;
+    bool continueIcon;
+    bool previousShown;
+};
+
+ButtonState expectedButtons(int page)
+{
+    const QString cont = QStringLiteral("Continue       ");
+    switch (page) {
+    case 0:
+        return {true, cont, true, false};
+    case 1:
+    case 2:
+        return {true, cont, true, true};
+    case 3:
+        return {true, QStringLiteral("ANALYSE!"), false, true};
+    case 4:
+        return {false, QStringLiteral("ANALYSE!"), false, false};
+    default:
+        return {true, QStringLiteral("Finish"), false, false};
+    }
+}
+
+void verifyPage(WizardFixture &f, int page)
+{
+    WizardWindow &w = f.window();
+    QCOMPARE(int(f.state().CurrentStep), page);
+    for (int k = 0; k < 6; ++k) {
+        QCOMPARE(w.FormFrame[k]->isVisible(), k == page);
+        QCOMPARE(w.FormShape[k]->isVisible(), k == page);
+        QCOMPARE(w.FormShapeArrow[k]->isVisible(), k == page);
+        QVERIFY(w.FormShapeTxt[k]->isVisible());
+    }
+    const ButtonState b = expectedButtons(page);
+    QCOMPARE(w.FormImage[1]->isVisible(), b.continueShown);
+    QCOMPARE(w.FormImageTxt[1]->isVisible(), b.continueShown);
+    QCOMPARE(w.FormImageTxt[1]->caption(), b.continueCaption);
+    QCOMPARE(w.FormImageIco[1]->isVisible(), b.continueIcon);
+    QCOMPARE(w.FormImage[2]->isVisible(), b.previousShown);
+    QCOMPARE(w.FormImageTxt[2]->isVisible(), b.previousShown);
+    QCOMPARE(w.FormImageIco[2]->isVisible(), b.previousShown);
+    for (int i : {0, 3, 4}) {
+        QVERIFY(w.FormImage[i]->isVisible());
+        QVERIFY(w.FormImageTxt[i]->isVisible());
+    }
+}
+
+// Walks the wizard forward to `page` with valid input. Page 4 needs a browser that never completes.
+void goTo(WizardFixture &f, int page)
+{
+    WizardWindow &w = f.window();
+    if (page >= 1)
+        f.click(1);
+    if (page >= 2) {
+        w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.click(1);
+    }
+    if (page >= 3) {
+        w.FrameText[2]->setText(TenCompetitors);
+        f.click(1);
+    }
+}
+
+} // namespace
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsOnIntroduction();
+    void walksForwardAndBack();
+    void continueChecks_data();
+    void continueChecks();
+    void onlyTheEmailMessageWhenBothAreWrong();
+    void doubleClicks_data();
+    void doubleClicks();
+    void cancel_data();
+    void cancel();
+    void closeRequest_data();
+    void closeRequest();
+    void logoAndHelp();
+    void snapshotOnlyFromTheWebsitePage();
+    void timerIntervals();
+    void trayRemovedWhenCompetitorPageIsLeft_data();
+    void trayRemovedWhenCompetitorPageIsLeft();
+    void noTrayIconSurvivesCancelPumps();
+    void acceptedOrderCompletesOnFiftiethTick();
+    void outdatedVersion_data();
+    void outdatedVersion();
+    void connectivityRetryThenCancel();
+    void cancelDuringWaitEndsTheExchange();
+    void closeDuringWait();
+};
+
+void TestNavigation::startsOnIntroduction()
+{
+    WizardFixture f;
+    f.start();
+    verifyPage(f, 0);
+    QCOMPARE(f.window().FormScroller->interval(), 0);
+    QVERIFY(!f.window().FormScroller->isActive());
+    QVERIFY(!f.window().FormImageIco[0]->isVisible());
+    QVERIFY(!f.window().FrameWaiting[12]->isVisible());
+    for (auto *field : f.window().FrameText)
+        QVERIFY(!field->widget()->hasFocus());
+}
+
+void TestNavigation::walksForwardAndBack()
+{
+    WizardFixture f;
+    f.start();
+    goTo(f, 3);
+    verifyPage(f, 3);
+    f.click(2);
+    verifyPage(f, 2);
+    f.click(2, true);
+    verifyPage(f, 1);
+    f.click(2);
+    verifyPage(f, 0);
+    f.click(1, true);
+    verifyPage(f, 1);
+    QVERIFY(f.messageBox.asked.isEmpty());
+}
+
+void TestNavigation::continueChecks_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");  // the text put in the page's field(s)
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("title");  // empty: the page moves on
+    QTest::addColumn<QString>("text");
+
+    const QString site = QStringLiteral("Please paste your websites address in the box provided...");
+    const QString few = QStringLiteral("We recommend you have at least 10 competing sites to compare with your web page...");
+    const QString mail = QStringLiteral("Please enter your email address in the box provided...");
+    const QString pass = QStringLiteral("Please choose a password longer than 5 characters long...");
+    const QString hintSite = QStringLiteral("http://www.your-website.example/optional-sub-page.html");
+    const QString hintMail = QStringLiteral("your.name@your-website.example");
+
+    QTest::newRow("website empty") << 1 << QString() << QString() << "Invalid Website?" << site;
+    QTest::newRow("website spaces") << 1 << "    " << QString() << "Invalid Website?" << site;
+    QTest::newRow("website hint") << 1 << hintSite << QString() << "Invalid Website?" << site;
+    QTest::newRow("website hint with blanks") << 1 << " " + hintSite + "  " << QString() << "Invalid Website?" << site;
+    QTest::newRow("website tab counts as text") << 1 << "\t" << QString() << QString() << QString();
+    QTest::newRow("website ok") << 1 << "www.my-shop.example" << QString() << QString() << QString();
+
+    QTest::newRow("nine lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni" << QString() << "Not Enough Competitors?" << few;
+    QTest::newRow("ten lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj" << QString() << QString() << QString();
+    QTest::newRow("nine lines and a trailing break") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n" << QString() << QString() << QString();
+    QTest::newRow("empty lines count") << 2 << "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nx\r\ny" << QString() << QString() << QString();
+    QTest::newRow("typed bars count") << 2 << "a|b|c|d|e|f|g|h|i|j" << QString() << QString() << QString();
+    QTest::newRow("eight bars") << 2 << "a|b|c|d|e|f|g|h|i" << QString() << "Not Enough Competitors?" << few;
+    QTest::newRow("breaks trimmed? no: only spaces") << 2 << "  \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n  " << QString() << QString() << QString();
+
+    QTest::newRow("email empty") << 3 << QString() << "secret1" << "Invalid Email Address?" << mail;
+    QTest::newRow("email hint") << 3 << hintMail << "secret1" << "Invalid Email Address?" << mail;
+    QTest::newRow("password five in blanks") << 3 << "me@my-shop.example" << "  abcde  " << "Invalid Password?" << pass;
+    QTest::newRow("password six") << 3 << "me@my-shop.example" << "abcdef" << QString() << QString();
+}
+
+void TestNavigation::continueChecks()
+{
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(QString, password);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    WizardFixture f;
+    // An order that never gets an answer keeps the wizard on the analysing page.
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) {
+            ScriptedBrowser::Page p;
+            p.loads = false;
+            return p;
+        };
+    };
+    f.app.onPump = [&] {
+        if (f.state().CurrentStep == 4 && !f.app.ending())
+            f.app.endNow();
+    };
+    f.start();
+    goTo(f, page);
+    QCOMPARE(int(f.state().CurrentStep), page);
+    WizardWindow &w = f.window();
+    const int fieldIndex = page == 1 ? 1 : page == 2 ? 2 : 0;
+    w.FrameText[fieldIndex]->setText(field);
+    w.FrameText[4]->setText(password);
+    const QString before = w.FrameText[fieldIndex]->text();
+    f.click(1);
+    if (title.isEmpty()) {
+        QVERIFY(f.messageBox.asked.isEmpty());
+        QCOMPARE(int(f.state().CurrentStep), page + 1);
+    } else {
+        QCOMPARE(f.messageBox.asked.size(), 1);
+        QCOMPARE(f.messageBox.asked[0].title, title);
+        QCOMPARE(f.messageBox.asked[0].text, text);
+        QCOMPARE(f.messageBox.asked[0].buttons, MessageButtons::Ok);
+        verifyPage(f, page);
+        QCOMPARE(w.FrameText[fieldIndex]->text(), before);
+    }
+}
+
+void TestNavigation::onlyTheEmailMessageWhenBothAreWrong()
+{
+    WizardFixture f;
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QString());
+    f.window().FrameText[4]->setText(QStringLiteral("abc"));
+    f.click(1);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Email Address?"));
+}
+
+void TestNavigation::doubleClicks_data()
+{
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("caption");
+    QTest::addColumn<int>("endPage");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("continue on page 0") << 0 << 1 << false << 1 << QStringList{"Invalid Website?"};
+    QTest::newRow("continue caption on page 0") << 0 << 1 << true << 1 << QStringList{"Invalid Website?"};
+    QTest::newRow("previous on page 2") << 2 << 2 << false << 0 << QStringList{};
+    QTest::newRow("previous caption on page 3") << 3 << 2 << true << 1 << QStringList{};
+    QTest::newRow("cancel asks twice") << 1 << 3 << false << 1 << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
+}
+
+void TestNavigation::doubleClicks()
+{
+    QFETCH(int, startPage);
+    QFETCH(int, button);
+    QFETCH(bool, caption);
+    QFETCH(int, endPage);
+    QFETCH(QStringList, titles);
+
+    WizardFixture f;
+    f.start();
+    goTo(f, startPage);
+    f.doubleClick(button, caption);
+    QCOMPARE(int(f.state().CurrentStep), endPage);
+    QStringList asked;
+    for (const auto &q : f.messageBox.asked)
+        asked << q.title;
+    QCOMPARE(asked, titles);
+}
+
+void TestNavigation::cancel_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("yes");
+    for (int page : {0, 1, 2, 3, 4, 5}) {
+        QTest::addRow("page %d, yes", page) << page << true;
+        QTest::addRow("page %d, no", page) << page << false;
+    }
+}
+
+// Drives the wizard to any page, the analysing and complete pages through the scripted service.
+// `onAnalysing` runs while the order waits on page 4.
+static void reach(WizardFixture &f, int page, const std::function<void()> &onAnalysing = {})
+{
+    if (page <= 3) {
+        goTo(f, page);
+        return;
+    }
+    f.setUpBrowser = [page](ScriptedBrowser &b) {
+        b.formPage = [page](int) {
+            ScriptedBrowser::Page p = formPage();
+            p.loads = page == 5;
+            return p;
+        };
+        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("TVK-1")); };
+    };
+    auto ran = std::make_shared<bool>(false);
+    f.app.onPump = [&f, ran, onAnalysing] {
+        if (f.state().CurrentStep == 4 && !*ran && onAnalysing) {
+            *ran = true;
+            onAnalysing();
+        }
+    };
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.click(1);
+    if (page == 5) {
+        for (int i = 0; i < 50; ++i)
+            f.wizard->FormScroller_Timer();
+    }
+}
+
+void TestNavigation::cancel()
+{
+    QFETCH(int, page);
+    QFETCH(bool, yes);
+
+    WizardFixture f;
+    f.start();
+    const QString question = QStringLiteral(
+        "Are you sure you want to cancel your tavik content analysis?\r\n\r\nAny unsaved progress will be lost?");
+    auto pressCancel = [&] {
+        f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        const int pumpsBefore = f.app.pumps;
+        f.click(3);
+        QCOMPARE(f.messageBox.asked.last().title, QStringLiteral("Cancel Tavik?"));
+        QCOMPARE(f.messageBox.asked.last().text, question);
+        QCOMPARE(f.messageBox.asked.last().buttons, MessageButtons::YesNo);
+        QCOMPARE(f.app.pumps - pumpsBefore, yes ? 6 : 0);
+        QCOMPARE(f.app.endCount, yes ? 1 : 0);
+    };
+    if (page == 4) {
+        bool pressed = false;
+        reach(f, 4, [&] {
+            pressed = true;
+            pressCancel();
+            if (!yes)
+                f.app.endNow();  // lets the never-ending order go
+        });
+        QVERIFY(pressed);
+        QCOMPARE(int(f.state().CurrentStep), 4);
+        return;
+    }
+    reach(f, page);
+    const int interval = f.window().FormScroller->interval();
+    pressCancel();
+    QCOMPARE(int(f.state().CurrentStep), page);
+    if (!yes) {
+        verifyPage(f, page);
+        QCOMPARE(f.window().FormScroller->interval(), interval);
+    }
+}
+
+void TestNavigation::closeRequest_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("sessionEnd");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("asks");
+    for (int page : {0, 1, 2, 3, 5}) {
+        QTest::addRow("page %d, yes", page) << page << false << true << (page != 5);
+        QTest::addRow("page %d, no", page) << page << false << false << (page != 5);
+        QTest::addRow("page %d, session end", page) << page << true << false << false;
+    }
+}
+
+void TestNavigation::closeRequest()
+{
+    QFETCH(int, page);
+    QFETCH(bool, sessionEnd);
+    QFETCH(bool, yes);
+    QFETCH(bool, asks);
+
+    WizardFixture f;
+    f.start();
+    reach(f, page);
+    // A shown tray icon: the close removes it when the user confirms, not when the session ends.
+    f.wizard->tray().Form_ShowTrayIcon(QStringLiteral("Tavik Wizard"), QString(), QString());
+    f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+    const bool closed = f.window().requestClose(sessionEnd ? CloseReason::SessionEnd : CloseReason::User);
+    QCOMPARE(f.messageBox.asked.size(), asks ? 1 : 0);
+    if (asks)
+        QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Cancel Tavik?"));
+    const bool goesAhead = !asks || yes;
+    QCOMPARE(closed, goesAhead);
+    QCOMPARE(f.app.endCount, goesAhead ? 1 : 0);
+    QCOMPARE(f.state().TrayShown, !(asks && yes));
+    if (!goesAhead) {
+        QVERIFY(f.window().isVisible());
+        verifyPage(f, page);
+    }
+}
+
+void TestNavigation::logoAndHelp()
+{
+    WizardFixture f;
+    f.start();
+    f.click(0);
+    f.click(0, true);
+    QCOMPARE(f.launcher.opened, (QList<QString>{"http://www.tavik.example/", "http://www.tavik.example/"}));
+    verifyPage(f, 0);
+    QCOMPARE(f.window().FormImageTxt[0]->widget()->toolTip(), QStringLiteral("Visit www.tavik.example"));
+
+    f.click(4);
+    f.click(4, true);
+    int helps = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == QStringLiteral("Tavik Help") && top->isVisible())
+            ++helps;
+    QCOMPARE(helps, 1);
+}
+
+void TestNavigation::snapshotOnlyFromTheWebsitePage()
+{
+    WizardFixture f;
+    f.start();
+    f.clipboard.current = QStringLiteral("http://www.my-shop.example/");
+    goTo(f, 2);
+    QCOMPARE(f.state().ClipboardText[0], QStringLiteral("http://www.my-shop.example/"));
+    f.wizard->FormScroller_Timer();
+    QCOMPARE(f.window().FrameText[2]->text(), QString());
+
+    f.window().FrameText[2]->setText(TenCompetitors);
+    f.click(1);
+    f.clipboard.current = QStringLiteral("http://copied-on-setup.example/");
+    f.click(2);
+    QCOMPARE(f.state().ClipboardText[0], QStringLiteral("http://www.my-shop.example/"));
+    f.wizard->FormScroller_Timer();
+    QVERIFY(f.window().FrameText[2]->text().endsWith(QStringLiteral("\r\nhttp://copied-on-setup.example/")));
+}
+
+void TestNavigation::timerIntervals()
+{
+    WizardFixture f;
+    f.start();
+    TimerControl *timer = f.window().FormScroller;
+    goTo(f, 1);
+    QCOMPARE(timer->interval(), 0);
+    goTo(f, 0);  // no-op: already on page 1
+    f.window().FrameText[1]->setText(QStringLiteral("x"));
+    f.click(1);
+    QCOMPARE(timer->interval(), 500);
+    QVERIFY(timer->isActive());
+    f.click(2);
+    f.click(2);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(timer->interval(), 500);  // backward moves keep the interval
+    f.wizard->pageChange(0, 1);
+    timer->setInterval(0);
+    QVERIFY(!timer->isActive());
+}
+
+void TestNavigation::trayRemovedWhenCompetitorPageIsLeft_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("continue") << 1;
+    QTest::newRow("previous") << 2;
+}
+
+void TestNavigation::trayRemovedWhenCompetitorPageIsLeft()
+{
+    QFETCH(int, button);
+    WizardFixture f;
+    f.start();
+    goTo(f, 2);
+    f.clipboard.current = QStringLiteral("http://rival.example/page");
+    f.wizard->FormScroller_Timer();
+    QVERIFY(f.state().TrayShown);
+    f.window().FrameText[2]->setText(TenCompetitors);
+    f.click(button);
+    QVERIFY(!f.state().TrayShown);
+    QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
+}
+
+void TestNavigation::noTrayIconSurvivesCancelPumps()
+{
+    WizardFixture f;
+    f.start();
+    goTo(f, 2);
+    f.clipboard.current = QStringLiteral("http://rival.example/one");
+    f.wizard->FormScroller_Timer();
+    QVERIFY(f.state().TrayShown);
+    // A tick arrives between the pumps and announces one more capture.
+    int pump = 0;
+    f.app.onPump = [&] {
+        if (++pump == 3) {
+            f.clipboard.current = QStringLiteral("http://rival.example/two");
+            f.wizard->FormScroller_Timer();
+        }
+    };
+    f.messageBox.setNextAnswer(MessageAnswer::Yes);
+    f.click(3);
+    QCOMPARE(f.app.endCount, 1);
+    QVERIFY(!f.state().TrayShown);
+    QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
+}
+
+void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
+{
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return formPage(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("TVK-1")); };
+    };
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.click(1);
+    verifyPage(f, 4);
+    QVERIFY(f.state().OrderAccepted);
+    QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
+    QCOMPARE(f.window().FormScroller->interval(), 50);
+    QCOMPARE(f.browser->submissions.size(), 1);
+    QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item4")), QStringLiteral("me@my-shop.example"));
+    QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item6")), TenCompetitors);
+
+    for (int i = 0; i < 49; ++i)
+        f.wizard->FormScroller_Timer();
+    QCOMPARE(int(f.state().CurrentStep), 4);
+    f.wizard->FormScroller_Timer();
+    verifyPage(f, 5);
+    QCOMPARE(f.window().FrameText[3]->text(), QStringLiteral("TVK-1"));
+    QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
+    QVERIFY(f.window().FormLabel[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
+    QCOMPARE(f.window().FormScroller->interval(), 0);
+
+    f.click(1);  // Finish
+    QCOMPARE(f.app.endCount, 1);
+    QVERIFY(f.messageBox.asked.isEmpty());
+}
+
+void TestNavigation::outdatedVersion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes opens the downloads page") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestNavigation::outdatedVersion()
+{
+    QFETCH(bool, yes);
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return formPage(QStringLiteral("1.0.1")); };
+    };
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+    f.click(1);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
+    QCOMPARE(f.messageBox.asked[0].text,
+             QStringLiteral("This version of Tavik Wizard is out of date and a newer version (1.0.1) is availible?\r\n"
+                            "Would you like visit www.tavik.example and download it now?"));
+    QCOMPARE(f.launcher.opened, yes ? QList<QString>{"http://www.tavik.example/downloads/"} : QList<QString>{});
+    QVERIFY(f.browser->submissions.isEmpty());
+    verifyPage(f, 3);
+    QCOMPARE(f.window().FormScroller->interval(), 50);
+    QVERIFY(!f.state().OrderAccepted);
+}
+
+void TestNavigation::connectivityRetryThenCancel()
+{
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int pass) { return pass == 1 ? titled(QStringLiteral("Can't reach this page")) : formPage(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("tvk-1")); };
+    };
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.messageBox.setNextAnswer(MessageAnswer::Retry);
+    f.messageBox.setNextAnswer(MessageAnswer::Cancel);
+    f.click(1);
+    QCOMPARE(f.messageBox.asked.size(), 2);
+    for (const auto &q : f.messageBox.asked) {
+        QCOMPARE(q.title, QStringLiteral("Connectivity Issues?"));
+        QCOMPARE(q.text, QStringLiteral("Failed to connect to www.tavik.example? Please check your internet connection "
+                                        "settings?\r\n\r\nWould you like us to retry the connection?"));
+        QCOMPARE(q.buttons, MessageButtons::RetryCancel);
+    }
+    QCOMPARE(f.browser->navigations,
+             (QList<QString>{"https://api.tavik.example/version1.0.0/api.php",
+                             "https://api.tavik.example/version1.0.0/api.php"}));
+    // The title differed only in case: not accepted.
+    QCOMPARE(f.browser->submissions.size(), 1);
+    verifyPage(f, 3);
+    QCOMPARE(f.browsersMade, 1);
+}
+
+void TestNavigation::cancelDuringWaitEndsTheExchange()
+{
+    WizardFixture f;
+    f.start();
+    goTo(f, 2);
+    f.clipboard.current = QStringLiteral("http://rival.example/x");
+    f.wizard->FormScroller_Timer();
+    f.window().FrameText[2]->setText(TenCompetitors);
+    f.click(1);
+    bool asked = false;
+    reach(f, 4, [&] {
+        asked = true;
+        f.messageBox.setNextAnswer(MessageAnswer::Yes);
+        f.click(3);
+    });
+    QVERIFY(asked);
+    QCOMPARE(f.app.endCount, 1);
+    QCOMPARE(int(f.state().CurrentStep), 4);
+    QVERIFY(!f.state().OrderAccepted);
+}
+
+void TestNavigation::closeDuringWait()
+{
+    WizardFixture f;
+    f.start();
+    bool closed = false;
+    reach(f, 4, [&] {
+        f.messageBox.setNextAnswer(MessageAnswer::Yes);
+        closed = f.window().requestClose(CloseReason::User);
+    });
+    QVERIFY(closed);
+    QCOMPARE(f.app.endCount, 1);
+    QVERIFY(!f.window().isVisible());
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

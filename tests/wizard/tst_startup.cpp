@@ -1,0 +1,380 @@
+// Start-up, saved settings, hint fields, the window model's settings that users meet, focus order.
+#include "platform/qtservices.h"
+#include "support/fakes.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QString EmailHint = QStringLiteral("your.name@your-website.example");
+const QString SiteHint = QStringLiteral("http://www.your-website.example/optional-sub-page.html");
+
+void focusField(WizardFixture &f, int index)
+{
+    f.window().FrameText[index]->widget()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+void focusWindow(WizardFixture &f)
+{
+    f.window().setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void savedSettings_data();
+    void savedSettings();
+    void labelPass();
+    void captionsAreLiteral();
+    void passwordAndIdentificationFields();
+    void picturesAndCursor();
+    void configuredHosts();
+    void hints_data();
+    void hints();
+    void hintIgnoresOtherWindowsTakingFocus();
+    void fieldsWithoutHints();
+    void focusOrder();
+    void settingsReachTheDisk();
+    void brokenSettingsStore_data();
+    void brokenSettingsStore();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestStartup::savedSettings_data()
+{
+    QTest::addColumn<QString>("lastId");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("emailText");
+    QTest::addColumn<quint32>("emailColor");
+
+    const QString design = QStringLiteral("Tavik Wizard - powered by tavik.example");
+    QTest::newRow("first run") << QString() << QString() << design << EmailHint << quint32(0xC0C0C0);
+    QTest::newRow("last id") << "A1" << QString() << design + " - [Last ID: A1]" << EmailHint << quint32(0xC0C0C0);
+    QTest::newRow("saved email") << QString() << " me@my-shop.example " << design << " me@my-shop.example "
+                                 << quint32(0x404040);
+    QTest::newRow("saved email equal to the hint") << QString() << EmailHint << design << EmailHint
+                                                   << quint32(0x404040);
+}
+
+void TestStartup::savedSettings()
+{
+    QFETCH(QString, lastId);
+    QFETCH(QString, email);
+    QFETCH(QString, caption);
+    QFETCH(QString, emailText);
+    QFETCH(quint32, emailColor);
+
+    WizardFixture f;
+    f.settings.setValue(QStringLiteral("LastID"), lastId);
+    f.settings.setValue(QStringLiteral("Email"), email);
+    f.start();
+    QCOMPARE(f.window().windowTitle(), caption);
+    QCOMPARE(f.window().FrameText[0]->text(), emailText);
+    QCOMPARE(f.window().FrameText[0]->foreColor(), emailColor);
+    QCOMPARE(f.window().FrameText[1]->text(), SiteHint);
+    QCOMPARE(f.window().FrameText[1]->foreColor(), quint32(0xC0C0C0));
+    QVERIFY(f.window().WBrowse->isAtBack());
+    QVERIFY(!f.state().OrderAccepted);
+    // The bottom strip shows the very picture of the window.
+    QCOMPARE(f.window().FormBackground->picture().cacheKey(), f.window().picture().cacheKey());
+
+    // A saved e-mail that equals the hint is shown as input but still counts as empty, and is cleared
+    // when the field is entered.
+    if (email == EmailHint) {
+        f.wizard->pageChange(0, 3);
+        focusField(f, 0);
+        QCOMPARE(f.window().FrameText[0]->text(), QString());
+    }
+}
+
+void TestStartup::labelPass()
+{
+    WizardFixture f;
+    f.window().FormLabel[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
+    f.start();
+    QCOMPARE(f.window().FormLabel[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
+    QVERIFY(f.window().FormLabel[11]->caption().contains(QStringLiteral("achieve this?") ) ||
+            f.window().FormLabel[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
+    QVERIFY(f.window().FormLabel[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
+    for (auto *label : f.window().FormLabel)
+        QVERIFY2(!label->caption().contains(QStringLiteral("<br />")), qPrintable(label->widget()->objectName()));
+    QCOMPARE(f.state().LayoutWidth, 2520);  // the first relayout has run after the pass
+}
+
+void TestStartup::captionsAreLiteral()
+{
+    WizardFixture f;
+    f.start();
+    for (auto *label : f.window().FormLabel)
+        QCOMPARE(label->label()->textFormat(), Qt::PlainText);
+    QVERIFY(f.window().FormLabel[11]->caption().contains(QStringLiteral("copy & paste")));
+    // A text that looks like markup stays text.
+    f.window().FormLabel[17]->setCaption(QStringLiteral("<b>3 days</b>"));
+    QCOMPARE(f.window().FormLabel[17]->label()->text(), QStringLiteral("<b>3 days</b>"));
+}
+
+void TestStartup::passwordAndIdentificationFields()
+{
+    WizardFixture f;
+    f.start();
+    QLineEdit *password = f.window().FrameText[4]->lineEdit();
+    password->setText(QStringLiteral("secret"));
+    QCOMPARE(password->displayText(), QString(6, QChar(0xB7)));
+
+    QLineEdit *id = f.window().FrameText[3]->lineEdit();
+    f.window().FrameText[3]->setText(QStringLiteral("TVK-42"));
+    QVERIFY(id->isReadOnly());
+    id->selectAll();
+    QCOMPARE(id->selectedText(), QStringLiteral("TVK-42"));
+    QTest::keyClicks(id, QStringLiteral("x"));
+    QCOMPARE(id->text(), QStringLiteral("TVK-42"));
+}
+
+void TestStartup::picturesAndCursor()
+{
+    WizardFixture f;
+    f.start();
+    WizardWindow &w = f.window();
+    struct Expect {
+        QPixmap picture;
+        QSize size;
+    };
+    const Expect expected[] = {
+        {w.picture(), {2240, 180}},
+        {w.DragImage->picture(), {720, 2102}},
+        {w.DragArrow[0]->picture(), {256, 20}},
+        {w.DragArrow[1]->picture(), {256, 20}},
+        {w.DragArrow[2]->picture(), {20, 256}},
+        {w.DragArrow[3]->picture(), {20, 256}},
+        {w.FrameImage[0]->picture(), {337, 180}},
+        {w.FrameImage[1]->picture(), {373, 195}},
+        {w.FrameWaiting[0]->picture(), {15, 15}},
+        {w.FrameWaiting[11]->picture(), {15, 15}},
+        {w.FormShapeArrow[0]->picture(), {15, 12}},
+        {w.FormImage[0]->picture(), {72, 72}},
+        {w.FormImage[1]->picture(), {136, 28}},
+        {w.FormImage[3]->picture(), {98, 28}},
+        {w.FormImageIco[1]->picture(), {19, 19}},
+        {w.FormImageIco[4]->picture(), {19, 19}},
+    };
+    for (const Expect &e : expected) {
+        QVERIFY(!e.picture.isNull());
+        QCOMPARE(e.picture.size(), e.size);
+    }
+    // Natural-size pictures fill their controls exactly at 15 twips a pixel.
+    QCOMPARE(w.DragImage->width(), 720.0f * 15);
+    QCOMPARE(w.DragImage->height(), 2102.0f * 15);
+    // The six blank spinner slots share one picture.
+    for (int k = 7; k < 13; ++k)
+        QCOMPARE(w.FrameWaiting[k]->picture().cacheKey(), w.FrameWaiting[6]->picture().cacheKey());
+    for (int size : {16, 24, 32, 48, 57, 72})
+        QVERIFY(w.windowIcon().availableSizes().contains(QSize(size, size)));
+    const QCursor cursor = w.DragImage->widget()->cursor();
+    QCOMPARE(cursor.hotSpot(), QPoint(6, 0));
+    QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
+    QCOMPARE(w.FrameCheck[0]->widget()->cursor().hotSpot(), QPoint(6, 0));
+    QCOMPARE(w.FormImageTxt[3]->widget()->cursor().hotSpot(), QPoint(6, 0));
+}
+
+void TestStartup::configuredHosts()
+{
+    WizardConfig config{QStringLiteral("example.org"), QStringLiteral("shop.example.org"),
+                        QStringLiteral("127.0.0.1:8080"), QStringLiteral("http")};
+    WizardFixture f(config);
+    f.start();
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Tavik Wizard - powered by example.org"));
+    QVERIFY(f.window().FormLabel[8]->caption().startsWith(
+        QStringLiteral("The Tavik Wizard uses technology from Example.org and for this reason")));
+    QVERIFY(f.window().FormLabel[15]->caption().endsWith(
+        QStringLiteral("analysis details with shop.example.org. This should only take a moment...")));
+    QCOMPARE(config.serviceAddress(), QStringLiteral("http://127.0.0.1:8080/version1.0.0/api.php"));
+    f.click(0);
+    QCOMPARE(f.launcher.opened.value(0), QStringLiteral("http://shop.example.org/"));
+}
+
+void TestStartup::hints_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");       // typed after entering (the hint cleared or not)
+    QTest::addColumn<QString>("before");      // the text in the field before it is entered; "" = hint
+    QTest::addColumn<QString>("afterEnter");
+    QTest::addColumn<QString>("afterLeave");
+    QTest::addColumn<quint32>("colorAfterLeave");
+
+    for (int field : {0, 1}) {
+        const QString hint = field == 0 ? EmailHint : SiteHint;
+        const char *name = field == 0 ? "email" : "website";
+        QTest::addRow("%s: in and out", name) << field << QString() << QString() << QString() << hint << quint32(0xC0C0C0);
+        QTest::addRow("%s: only spaces", name) << field << "   " << QString() << QString() << hint << quint32(0xC0C0C0);
+        QTest::addRow("%s: word in spaces", name) << field << "  word  " << QString() << QString() << "  word  "
+                                                  << quint32(0x404040);
+        QTest::addRow("%s: hint typed", name) << field << hint << QString() << QString() << hint << quint32(0x404040);
+        QTest::addRow("%s: hint with a leading space", name)
+            << field << QString() << " " + hint << " " + hint << " " + hint << quint32(0xC0C0C0);
+        QTest::addRow("%s: tab is text", name) << field << "\t" << QString() << QString() << "\t" << quint32(0x404040);
+    }
+}
+
+void TestStartup::hints()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, before);
+    QFETCH(QString, afterEnter);
+    QFETCH(QString, afterLeave);
+    QFETCH(quint32, colorAfterLeave);
+
+    WizardFixture f;
+    f.start();
+    f.wizard->pageChange(0, field == 0 ? 3 : 1);
+    TextBoxControl *box = f.window().FrameText[field];
+    if (!before.isEmpty())
+        box->setText(before);
+    focusField(f, field);
+    QCOMPARE(box->text(), afterEnter);
+    if (before.isEmpty())
+        QCOMPARE(box->foreColor(), quint32(0x404040));
+    if (!typed.isEmpty())
+        box->setText(typed);
+    focusWindow(f);
+    QCOMPARE(box->text(), afterLeave);
+    QCOMPARE(box->foreColor(), colorAfterLeave);
+}
+
+void TestStartup::hintIgnoresOtherWindowsTakingFocus()
+{
+    WizardFixture f;
+    f.start();
+    f.wizard->pageChange(0, 1);
+    focusField(f, 1);
+    QCOMPARE(f.window().FrameText[1]->text(), QString());
+    // Another window (a message box, another program) takes the focus and gives it back.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(f.window().FrameText[1]->widget(), &out);
+    QCOMPARE(f.window().FrameText[1]->text(), QString());
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    f.window().FrameText[1]->setText(SiteHint);
+    QCoreApplication::sendEvent(f.window().FrameText[1]->widget(), &in);
+    QCOMPARE(f.window().FrameText[1]->text(), SiteHint);
+}
+
+void TestStartup::fieldsWithoutHints()
+{
+    WizardFixture f;
+    f.start();
+    for (int page : {2, 3, 5}) {
+        f.wizard->pageChange(f.state().CurrentStep, page);
+        for (int field : {2, 3, 4}) {
+            TextBoxControl *box = f.window().FrameText[field];
+            if (!box->widget()->isVisibleTo(&f.window()))
+                continue;
+            box->setText(QStringLiteral("  "));
+            focusField(f, field);
+            focusWindow(f);
+            QCOMPARE(box->text(), field == 2 ? QStringLiteral("  ") : QStringLiteral("  "));
+            QVERIFY(box->tag().isEmpty());
+        }
+    }
+}
+
+void TestStartup::focusOrder()
+{
+    WizardFixture f;
+    f.start();
+    QApplication::setActiveWindow(&f.window());
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QVERIFY(!f.window().focusWidget() || f.window().focusWidget() == &f.window());
+
+    f.wizard->pageChange(0, 3);
+    focusField(f, 0);
+    QTest::keyClick(f.window().FrameText[0]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().FrameText[4]->widget());
+
+    f.wizard->pageChange(3, 2);
+    focusField(f, 2);
+    QTest::keyClick(f.window().FrameText[2]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().FrameCheck[0]->widget());
+}
+
+void TestStartup::settingsReachTheDisk()
+{
+    QtSettingsStore store;
+    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
+                QStringLiteral(" me@my-shop.example "));
+    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"), QString());
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QByteArray onDisk = file.readAll();
+    QVERIFY2(onDisk.contains("[Menu]"), onDisk.constData());
+    QVERIFY2(onDisk.contains("Email=\" me@my-shop.example \""), onDisk.constData());
+    QVERIFY2(onDisk.contains("LastID="), onDisk.constData());
+    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QString()),
+             QStringLiteral(" me@my-shop.example "));
+    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Missing"), QString()),
+             QString());
+}
+
+void TestStartup::brokenSettingsStore_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("garbage") << QByteArray("\x00\xff[[[Menu\nEmail\n=\x01", 16) << false;
+    QTest::newRow("a list where a text belongs") << QByteArray("[Menu]\nEmail=a, b\nLastID=X9\n") << false;
+    QTest::newRow("read-only") << QByteArray("[Menu]\nLastID=R1\n") << true;
+}
+
+void TestStartup::brokenSettingsStore()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(path);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (readOnly)
+        QFile::setPermissions(path, QFile::ReadOwner);
+    QtSettingsStore store;
+    const QString email = store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QString());
+    QVERIFY(email.isEmpty());
+    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QStringLiteral("x@y.example"));
+    if (readOnly && geteuid() != 0)
+        QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"), QString()),
+                 QStringLiteral("R1"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(path);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
