@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -264,7 +263,6 @@ void WizardWindow::buildProgressStrip()
         t->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         t->label()->setWordWrap(false);
         // Opaque white titles.
-        t->widget()->setAttribute(Qt::WA_TranslucentBackground, false);
         t->widget()->setAutoFillBackground(true);
         QPalette pal = t->widget()->palette();
         pal.setColor(QPalette::Window, Qt::white);

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
-#include <QLabel>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -240,20 +240,115 @@ PanelControl::PanelControl(const QString &name, int index, QWidget *parentWidget
 
 // ---------------------------------------------------------------------------------------------------
 
-LabelControl::LabelControl(const QString &name, int index, QWidget *parentWidget, QObject *parent)
-    : Control(name, index, new QLabel(parentWidget), parent)
+CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent)
 {
-    QLabel *l = label();
-    // Captions never render as rich text and never take a mnemonic.
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QLabel *LabelControl::label() const
+void CaptionWidget::setText(const QString &text)
 {
-    return static_cast<QLabel *>(m_widget.data());
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    update();
+}
+
+void CaptionWidget::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void CaptionWidget::setWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    update();
+}
+
+namespace {
+
+// Splits a caption into the lines it is drawn in: its own line breaks (CR-LF, LF or CR), then word
+// wrapping within `width` pixels. A word longer than the width stays whole and is clipped.
+QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
+{
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(line);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList paragraphsOf(const QString &text)
+{
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return normal.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QStringList CaptionWidget::lines() const
+{
+    QStringList result;
+    QTextOption option;
+    option.setWrapMode(m_wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    for (const QString &paragraph : paragraphsOf(m_text)) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        for (const QTextLine &line : layoutLines(layout, m_wordWrap ? width() : 1e6))
+            result.append(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    return result;
+}
+
+void CaptionWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (autoFillBackground())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    QTextOption option;
+    option.setWrapMode(m_wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    qreal y = 0;
+    for (const QString &paragraph : paragraphsOf(m_text)) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        for (const QTextLine &line : layoutLines(layout, m_wordWrap ? width() : 1e6)) {
+            qreal x = 0;
+            const qreal used = line.naturalTextWidth();
+            if (m_alignment & Qt::AlignHCenter)
+                x = (width() - used) / 2;
+            else if (m_alignment & Qt::AlignRight)
+                x = width() - used;
+            line.draw(&painter, QPointF(x - line.x(), y - line.y()));
+            y += metrics.height();
+            if (y > height())
+                return;
+        }
+    }
+}
+
+void CaptionWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+LabelControl::LabelControl(const QString &name, int index, QWidget *parentWidget, QObject *parent)
+    : Control(name, index, new CaptionWidget(parentWidget), parent)
+{
+}
+
+CaptionWidget *LabelControl::label() const
+{
+    return static_cast<CaptionWidget *>(m_widget.data());
 }
 
 QString LabelControl::caption() const
@@ -354,7 +449,6 @@ void CheckBoxControl::setValue(int value)
 
 PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void PictureWidget::setPicture(const QPixmap &picture)
@@ -409,7 +503,6 @@ void ImageControl::setPicture(const QPixmap &picture)
 ShapeWidget::ShapeWidget(QWidget *parent, bool rounded, quint32 fill, quint32 border)
     : QWidget(parent), m_rounded(rounded), m_fill(colorFromBgr(fill)), m_border(colorFromBgr(border))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent *)
@@ -442,7 +535,6 @@ public:
     LineWidget(QWidget *parent, const QColor &color) : QWidget(parent), m_color(color)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
     QPointF from, to;
 

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -132,12 +131,14 @@ void TestStartup::captionsAreLiteral()
 {
     WizardFixture f;
     f.start();
-    for (auto *label : f.window().FormLabel)
-        QCOMPARE(label->label()->textFormat(), Qt::PlainText);
-    QVERIFY(f.window().FormLabel[11]->caption().contains(QStringLiteral("copy & paste")));
-    // A text that looks like markup stays text.
+    // Captions are drawn as plain text: the ampersand shows, markup is text.
+    QVERIFY(f.window().FormLabel[11]->label()->lines().join(QLatin1Char(' ')).contains(QStringLiteral("copy & paste")));
     f.window().FormLabel[17]->setCaption(QStringLiteral("<b>3 days</b>"));
-    QCOMPARE(f.window().FormLabel[17]->label()->text(), QStringLiteral("<b>3 days</b>"));
+    QCOMPARE(f.window().FormLabel[17]->label()->lines(), QStringList{QStringLiteral("<b>3 days</b>")});
+    // Line breaks in a caption start new lines; words wrap within the label's width.
+    const QStringList lines = f.window().FormLabel[11]->label()->lines();
+    QVERIFY(lines.size() > 3);
+    QVERIFY(lines.contains(QString()));  // the blank line of the double break
 }
 
 void TestStartup::passwordAndIdentificationFields()
