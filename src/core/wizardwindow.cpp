@@ -173,7 +173,8 @@ void WizardWindow::buildButtonBar()
                                  QStringLiteral("Help       ")};
     for (const ButtonDesign &b : buttons) {
         auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), b.index, this, this);
-        txt->setGeometryTwips(b.left, 10500, b.width - 15, 375);
+        // The wide captions are 15 twips wider than their pictures, the narrow ones 15 narrower.
+        txt->setGeometryTwips(b.left, 10500, b.width == 2040 ? 2055 : 1455, 375);
         txt->setCaption(captions[b.index]);
         txt->label()->setFont(captionFont);
         txt->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -1,0 +1,251 @@
+// The sample report on the introduction page: drag, clamp, centring, arrows and the timer's pace.
+#include "support/fakes.h"
+#include "ui/previewviewer.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+// The design: box 7536 x 4970 after the first relayout, picture 10800 x 31530.
+constexpr float D = 7536 - 10800;  // -3264
+constexpr float E = 4970 - 31530;  // -26560
+
+void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF pos)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void drag_data();
+    void drag();
+    void otherButtonsChangeNothing();
+    void realMouseEventsDrag();
+    void centredWhenTheBoxIsWider();
+    void equalWidthsGiveLeftZero();
+    void arrowsScroll_data();
+    void arrowsScroll();
+    void arrowSetsTheTimerPeriod();
+    void ticksWithNoArrowHeld();
+    void relayoutNudgeAfterButtonlessMove();
+
+private:
+    std::unique_ptr<WizardFixture> f;
+};
+
+void TestPreview::init()
+{
+    f = std::make_unique<WizardFixture>();
+    f->start();
+    f->window().setClientSizeOverride(QSizeF(15120, 10950));
+    f->wizard->Form_Resize();
+}
+
+void TestPreview::cleanup()
+{
+    f.reset();
+}
+
+void TestPreview::drag_data()
+{
+    QTest::addColumn<QPointF>("grab");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QPointF>("place");
+    QTest::addColumn<QList<bool>>("arrows");  // up, down, left, right shown
+
+    QTest::newRow("inside") << QPointF(3000, 3000) << QPointF(2000, 1000) << QPointF(-1000, -2000)
+                            << QList<bool>{true, true, true, true};
+    QTest::newRow("down and right past the corner") << QPointF(3000, 3000) << QPointF(5000, 6000) << QPointF(0, 0)
+                                                    << QList<bool>{false, true, false, true};
+    QTest::newRow("up and left as far as it goes") << QPointF(3000, 3000) << QPointF(-9000, -40000)
+                                                   << QPointF(D, E) << QList<bool>{true, false, true, false};
+    QTest::newRow("rounding halves to even") << QPointF(100.5, 100.5) << QPointF(0, 0) << QPointF(-100, -100)
+                                             << QList<bool>{true, true, true, true};
+}
+
+void TestPreview::drag()
+{
+    QFETCH(QPointF, grab);
+    QFETCH(QPointF, to);
+    QFETCH(QPointF, place);
+    QFETCH(QList<bool>, arrows);
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    for (int button : {1, 2}) {
+        w.DragImage->move(0, 0);
+        DragImage_MouseDown(w, s, button, float(grab.x()), float(grab.y()));
+        DragImage_MouseMove(w, s, button, float(to.x()), float(to.y()));
+        QCOMPARE(w.DragImage->left(), float(place.x()));
+        QCOMPARE(w.DragImage->top(), float(place.y()));
+        QCOMPARE(w.DragArrow[0]->isVisible(), arrows[0]);
+        QCOMPARE(w.DragArrow[1]->isVisible(), arrows[1]);
+        QCOMPARE(w.DragArrow[2]->isVisible(), arrows[2]);
+        QCOMPARE(w.DragArrow[3]->isVisible(), arrows[3]);
+        DragImage_MouseUp(w, s, button, 0, 0);
+        QCOMPARE(s.DragState[0], 0);
+        QCOMPARE(s.DragState[1], 0);
+    }
+}
+
+void TestPreview::otherButtonsChangeNothing()
+{
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    for (int button : {4, 3}) {
+        DragImage_MouseDown(w, s, button, 500, 500);
+        DragImage_MouseMove(w, s, button, 100, 100);
+        DragImage_MouseUp(w, s, button, 100, 100);
+        QCOMPARE(s.DragState[0], 0);
+        QCOMPARE(w.DragImage->left(), 0.0f);
+        QCOMPARE(w.DragImage->top(), 0.0f);
+    }
+}
+
+void TestPreview::realMouseEventsDrag()
+{
+    QWidget *pic = f->window().DragImage->widget();
+    QVERIFY(pic->hasMouseTracking());
+    sendMouse(pic, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(200, 200));
+    sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, QPointF(150, 120));
+    QCOMPARE(f->window().DragImage->left(), -750.0f);
+    QCOMPARE(f->window().DragImage->top(), -1200.0f);
+    QCOMPARE(pic->pos(), QPoint(-50, -80));
+    sendMouse(pic, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(150, 120));
+    QCOMPARE(f->state().DragState[0], 0);
+    // A move with no button pressed marks the pointer as having crossed the picture.
+    sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(10, 10));
+    QCOMPARE(f->state().DragState[0], -15);
+}
+
+void TestPreview::centredWhenTheBoxIsWider()
+{
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    w.FrameDragbox->setWidth(12001);
+    DragImage_MouseDown(w, s, 1, 0, 0);
+    DragImage_MouseMove(w, s, 1, -5000, 0);
+    // 6000.5 - 5400 = 600.5 rounds to the even 600.
+    QCOMPARE(w.DragImage->left(), 600.0f);
+    QVERIFY(!w.DragArrow[2]->isVisible());
+    QVERIFY(!w.DragArrow[3]->isVisible());
+}
+
+void TestPreview::equalWidthsGiveLeftZero()
+{
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    w.FrameDragbox->setWidth(10800);
+    DragImage_MouseDown(w, s, 1, 0, 0);
+    DragImage_MouseMove(w, s, 1, -700, 0);
+    QCOMPARE(w.DragImage->left(), 0.0f);
+    QVERIFY(!w.DragArrow[2]->isVisible());
+    QVERIFY(!w.DragArrow[3]->isVisible());
+}
+
+void TestPreview::arrowsScroll_data()
+{
+    QTest::addColumn<int>("arrow");
+    QTest::addColumn<float>("startLeft");
+    QTest::addColumn<float>("startTop");
+    QTest::addColumn<int>("dragOriginX");
+    QTest::addColumn<float>("left");
+    QTest::addColumn<float>("top");
+
+    // Each tick nudges by 15 and then re-clamps with the pointer at (-15, 0).
+    QTest::newRow("up, after a buttonless move") << 0 << -1500.0f << -100.0f << -15 << -1500.0f << -85.0f;
+    QTest::newRow("up stops at the top") << 0 << -1500.0f << -10.0f << -15 << -1500.0f << 0.0f;
+    QTest::newRow("down") << 1 << 0.0f << -100.0f << -15 << 0.0f << -115.0f;
+    QTest::newRow("right moves 30 with the origin at 0") << 3 << -100.0f << 0.0f << 0 << -130.0f << 0.0f;
+    QTest::newRow("left stays with the origin at 0") << 2 << -100.0f << 0.0f << 0 << -100.0f << 0.0f;
+    QTest::newRow("left moves 15 after a buttonless move") << 2 << -100.0f << 0.0f << -15 << -85.0f << 0.0f;
+    QTest::newRow("right stops at the edge") << 3 << D + 10 << 0.0f << -15 << D << 0.0f;
+}
+
+void TestPreview::arrowsScroll()
+{
+    QFETCH(int, arrow);
+    QFETCH(float, startLeft);
+    QFETCH(float, startTop);
+    QFETCH(int, dragOriginX);
+    QFETCH(float, left);
+    QFETCH(float, top);
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    w.DragImage->move(startLeft, startTop);
+    s.DragState[0] = dragOriginX;
+    DragArrow_MouseDown(w, s, arrow);
+    QCOMPARE(int(s.ScrollDirection), arrow + 1);
+    f->wizard->FormScroller_Timer();
+    QCOMPARE(w.DragImage->left(), left);
+    QCOMPARE(w.DragImage->top(), top);
+    DragArrow_MouseUp(w, s, arrow);
+    QCOMPARE(int(s.ScrollDirection), 0);
+}
+
+void TestPreview::arrowSetsTheTimerPeriod()
+{
+    WizardWindow &w = f->window();
+    QWidget *down = w.DragArrow[1]->widget();
+    sendMouse(down, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, QPointF(5, 5));
+    QCOMPARE(w.FormScroller->interval(), 1);
+    // Served at the classic desktop timer's pace: 64 ticks a second, not a thousand.
+    QCOMPARE(w.FormScroller->period(), 15.625);
+    QVERIFY(w.FormScroller->isActive());
+    const float before = w.DragImage->top();
+    QTRY_VERIFY(w.DragImage->top() < before);
+    sendMouse(down, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, QPointF(5, 5));
+    QCOMPARE(w.FormScroller->interval(), 0);
+    QCOMPARE(w.FormScroller->period(), 0.0);
+    QVERIFY(!w.FormScroller->isActive());
+    // Other intervals run as given.
+    w.FormScroller->setInterval(50);
+    QCOMPARE(w.FormScroller->period(), 50.0);
+    w.FormScroller->setInterval(0);
+}
+
+void TestPreview::ticksWithNoArrowHeld()
+{
+    WizardWindow &w = f->window();
+    WizardState &s = f->state();
+    // Origin 0: every tick takes 15 more off the left, down to the edge.
+    w.DragImage->move(D + 20, 0);
+    f->wizard->FormScroller_Timer();
+    QCOMPARE(w.DragImage->left(), D + 5);
+    f->wizard->FormScroller_Timer();
+    QCOMPARE(w.DragImage->left(), D);
+    // Origin -15: ticks change nothing.
+    s.DragState[0] = -15;
+    w.DragImage->move(-300, -300);
+    f->wizard->FormScroller_Timer();
+    QCOMPARE(w.DragImage->left(), -300.0f);
+    QCOMPARE(w.DragImage->top(), -300.0f);
+}
+
+void TestPreview::relayoutNudgeAfterButtonlessMove()
+{
+    WizardWindow &w = f->window();
+    w.DragImage->move(-40, -500);
+    sendMouse(w.DragImage->widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 3));
+    QCOMPARE(f->state().DragState[0], -15);
+    f->wizard->Form_Resize();
+    QCOMPARE(w.DragImage->left(), -25.0f);
+    f->wizard->Form_Resize();
+    QCOMPARE(w.DragImage->left(), -10.0f);
+    f->wizard->Form_Resize();
+    QCOMPARE(w.DragImage->left(), 0.0f);
+    QCOMPARE(w.DragImage->top(), -500.0f);
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
