@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "ui/helpwindow.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -238,6 +239,19 @@ void TestHelpGuide::typography()
                 QVERIFY2(f.fontItalic() == style.italic && f.fontWeight() == QFont::Normal,
                          qPrintable(where));
         }
+    }
+    // Where the guide's fonts are missing, their stand-ins draw it, not whatever the system falls back to.
+    const QList<QStringList> resolvable = {
+        {QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman")},
+        {QStringLiteral("Candara"), QStringLiteral("Carlito")},
+        {QStringLiteral("Calibri"), QStringLiteral("Carlito")},
+    };
+    for (const QStringList &family : resolvable) {
+        QFont font;
+        font.setFamilies({family.first()});
+        // Qt names the foundry where two provide a family: "URW Bookman [urw]".
+        const QString used = QFontInfo(font).family().section(QStringLiteral(" ["), 0, 0);
+        QVERIFY2(family.contains(used), qPrintable(family.first() + QStringLiteral(" drawn with ") + used));
     }
     // Headings have room above and below; the title is the first line of the window.
     for (const Paragraph &p : m_paragraphs) {

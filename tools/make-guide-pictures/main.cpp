@@ -310,7 +310,7 @@ void drawRelevancy(QPainter &p)
     }
 
     // Ring scale along the gap at twelve o'clock.
-    p.setFont(font(11.5, false, true));
+    p.setFont(font(13, false, true));
     p.setPen(Muted);
     const QStringList ringNames = {QStringLiteral("mentioned"), QStringLiteral("explained"),
                                    QStringLiteral("in depth")};
@@ -320,7 +320,7 @@ void drawRelevancy(QPainter &p)
         p.translate(c + QPointF(0, -r));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 200));
-        const QRectF label(-32, -8, 64, 16);
+        const QRectF label(-36, -9, 72, 18);
         p.drawRoundedRect(label, 4, 4);
         p.setPen(Muted);
         p.drawText(label, Qt::AlignCenter, ringNames[level]);
