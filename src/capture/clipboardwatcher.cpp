@@ -18,6 +18,8 @@ void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read)
 
 bool captureFromText(const QString &clipboardText, Capture &capture)
 {
+    if (clipboardText.size() > MaxCaptureChars)
+        return false;
     const QString lowered = lowerInPlace(clipboardText);
     if (!lowered.contains(QLatin1String("http")) || !lowered.contains(QLatin1Char('/')))
         return false;
@@ -72,10 +74,10 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     state.UrlMarks[1] = capture.ampersandMark;
     // 10. The newest capture is always the last line.
     TextBoxControl *list = window.FrameText[2];
-    if (list->text().isEmpty())
+    if (list->isEmpty())
         list->setText(state.ClipboardText[1]);
     else
-        list->setText(list->text() + QStringLiteral("\r\n") + state.ClipboardText[1]);
+        list->appendLine(state.ClipboardText[1]);
     // 11.
     ++state.CompetitorCount;
     // 12.

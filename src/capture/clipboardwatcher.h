@@ -16,6 +16,10 @@ void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read);
 // One look at the clipboard.
 void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &clipboard, TrayNotifier &tray);
 
+// Texts longer than this are never taken as an address (no browser accepts one that long): a list box
+// takes seconds to lay out a line of several megabytes, and the wizard must keep answering.
+inline constexpr qsizetype MaxCaptureChars = 1024 * 1024;
+
 // The candidate taken from a changed clipboard text: decoded and unwrapped. Returns false when the text
 // does not look like a web address. Exposed for the fuzzer; the tick uses it.
 struct Capture {

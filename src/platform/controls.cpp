@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -413,6 +415,27 @@ void TextBoxControl::setText(const QString &text)
         return;
     }
     lineEdit()->setText(text);
+}
+
+bool TextBoxControl::isEmpty() const
+{
+    if (auto *edit = plainTextEdit())
+        return edit->document()->isEmpty();
+    return lineEdit()->text().isEmpty();
+}
+
+void TextBoxControl::appendLine(const QString &line)
+{
+    if (auto *edit = plainTextEdit()) {
+        QString plain = line;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QTextCursor end(edit->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QLatin1Char('\n') + plain);
+        return;
+    }
+    setText(text() + QLatin1String("\r\n") + line);
 }
 
 void TextBoxControl::setForeColor(quint32 bgr)

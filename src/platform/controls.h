@@ -122,6 +122,10 @@ public:
     // Multi-line boxes read and write their line breaks as CR-LF.
     QString text() const;
     void setText(const QString &text);
+    bool isEmpty() const;
+    // Adds a line break and `line` at the end: the same text as setText(text() + CR-LF + line), without
+    // laying the whole list out again or moving the user's cursor.
+    void appendLine(const QString &line);
     quint32 foreColor() const { return m_foreColor; }
     void setForeColor(quint32 bgr);
     QString tag() const { return m_tag; }

@@ -132,15 +132,15 @@ WizardConfig WizardFixture::testConfig()
             QStringLiteral("api.tavik.example"), QStringLiteral("https")};
 }
 
-WizardFixture::WizardFixture(const WizardConfig &config)
+WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realClipboard, TrayShell *realTray)
 {
     Platform platform;
     platform.messageBox = &messageBox;
-    platform.clipboard = &clipboard;
+    platform.clipboard = realClipboard ? realClipboard : &clipboard;
     platform.settings = &settings;
     platform.launcher = &launcher;
     platform.app = &app;
-    platform.tray = &tray;
+    platform.tray = realTray ? realTray : &tray;
     platform.createBrowser = [this](QObject *parent) -> Browser * {
         auto *b = new ScriptedBrowser(parent);
         ++browsersMade;

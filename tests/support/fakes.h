@@ -128,7 +128,9 @@ private:
 
 // A wizard on scripted services.
 struct WizardFixture {
-    explicit WizardFixture(const WizardConfig &config = testConfig());
+    // Real services may stand in for the scripted clipboard and tray.
+    explicit WizardFixture(const WizardConfig &config = testConfig(), ClipboardService *realClipboard = nullptr,
+                           TrayShell *realTray = nullptr);
     ~WizardFixture();
 
     static WizardConfig testConfig();

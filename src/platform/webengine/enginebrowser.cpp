@@ -1,0 +1,312 @@
+#include "enginebrowser.h"
+#include "hiddenpage.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <memory>
+
+// Qt WebEngine's own start-up step, normally run as the application object is built. The module is
+// loaded later, when that has long happened, so it runs the step itself (see EngineBrowser()).
+namespace QtWebEngineCore {
+Q_DECL_IMPORT void initialize();
+}
+
+namespace tavik {
+
+namespace {
+
+// What a failed load reads as when the engine left no error page of its own: like the engine's error
+// pages, the host that could not be reached.
+QString failureTitle(const QUrl &url, const QString &errorString)
+{
+    if (!url.host().isEmpty())
+        return url.host();
+    if (!url.isEmpty())
+        return url.toString();
+    if (!errorString.isEmpty())
+        return errorString;
+    return QStringLiteral("Page not loaded");
+}
+
+// The element scripts receive their arguments as one JSON array `a`, so no value ever becomes script
+// text. IDs win over names, as the service's form is addressed by either.
+constexpr char ElementScript[] = R"JS(
+(function (a) {
+    'use strict';
+    try {
+        if (!a[0])
+            return null;
+        var el = document.getElementById(a[0]) || document.getElementsByName(a[0])[0];
+        if (!el)
+            return null;
+        %1
+    } catch (e) {
+        return null;
+    }
+})(%2)
+)JS";
+
+constexpr char ReadValue[] = "return ('value' in el) ? String(el.value) : null;";
+constexpr char WriteValue[] = "if (!('value' in el)) return false; el.value = a[1]; return true;";
+constexpr char ClickElement[] = R"JS(
+        if (typeof el.click === 'function')
+            el.click();
+        else
+            el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+        return true;)JS";
+
+} // namespace
+
+EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
+{
+    // The engine expects the application's shared OpenGL context that its start-up step makes; without
+    // it Qt 6.4 dereferences a null context while starting. The step does nothing the second time.
+    QtWebEngineCore::initialize();
+
+    // A profile without a storage name is off the record: cookies and cache live in memory only.
+    m_profile = new QWebEngineProfile();
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest *download) { download->cancel(); });
+
+    m_page = new HiddenPage(m_profile);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &EngineBrowser::onLoadStarted);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &EngineBrowser::onLoadProgress);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &EngineBrowser::onLoadFinished);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &EngineBrowser::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &EngineBrowser::onRenderProcessGone);
+
+    // The engine must be gone before the application object; whoever owns this Browser may outlive it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &EngineBrowser::releaseEngine);
+}
+
+EngineBrowser::~EngineBrowser()
+{
+    stopWaits();
+    if (m_notifying > 0 && m_page) {
+        // Deleted by a listener of stateChanged(), which is emitted from inside the page's own signals:
+        // the page cannot be deleted under its feet, so it goes once control is back in the event loop,
+        // and its profile right after it.
+        connect(m_page, &QObject::destroyed, m_profile, &QObject::deleteLater);
+        m_page->deleteLater();
+        m_page = nullptr;
+        m_profile = nullptr;
+        return;
+    }
+    releaseEngine();
+}
+
+void EngineBrowser::releaseEngine()
+{
+    stopWaits();
+    // The page first, then its profile; the other way round the engine complains and may crash.
+    delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+    m_navigationPending = false;
+    m_loading = false;
+    m_hasDocument = false;
+}
+
+void EngineBrowser::stopWaits()
+{
+    for (const QPointer<QEventLoop> &loop : std::as_const(m_waits)) {
+        if (loop)
+            loop->quit();
+    }
+}
+
+void EngineBrowser::notify()
+{
+    QPointer<EngineBrowser> self(this);
+    ++m_notifying;
+    emit stateChanged();
+    if (self)
+        --m_notifying;
+}
+
+void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
+{
+    if (!m_page)
+        return;
+    const QUrl url(address);
+    m_navigationPending = true;
+    m_readyState = 1;
+    notify();
+    if (HiddenPage::isWebAddress(url)) {
+        m_page->load(url);
+        return;
+    }
+    // Nothing but http(s) is ever loaded. The refusal still looks like a load that started and failed,
+    // so a caller waiting for the load to start and end is not left waiting.
+    QMetaObject::invokeMethod(
+        this,
+        [this, url] {
+            if (!m_navigationPending)
+                return;
+            m_navigationPending = false;
+            if (!m_loading)
+                m_readyState = 4;
+            m_hasDocument = true;
+            m_failureTitle = failureTitle(url, QString());
+            notify();
+        },
+        Qt::QueuedConnection);
+}
+
+void EngineBrowser::onLoadStarted()
+{
+    m_navigationPending = false;
+    m_loading = true;
+    m_readyState = 1;
+    m_failureTitle.clear();
+    notify();
+}
+
+void EngineBrowser::onLoadProgress(int progress)
+{
+    // Some of the page has arrived: "interactive" in the browser's terms.
+    if (m_loading && progress > 0 && progress < 100 && m_readyState < 3) {
+        m_readyState = 3;
+        notify();
+    }
+}
+
+void EngineBrowser::onLoadFinished(bool)
+{
+    m_loading = false;
+    m_hasDocument = true;
+    // A load that ends while navigate2() waits for its own to start is the one it replaced.
+    if (!m_navigationPending)
+        m_readyState = 4;
+    notify();
+}
+
+void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        if (info.isErrorPage())
+            m_failureTitle.clear();
+        else
+            m_failureTitle = failureTitle(info.url(), info.errorString());
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_failureTitle.clear();
+        break;
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        break;
+    }
+}
+
+void EngineBrowser::onRenderProcessGone()
+{
+    // The document went with its process; no load will report its end.
+    stopWaits();
+    m_navigationPending = false;
+    m_loading = false;
+    m_hasDocument = false;
+    m_readyState = 4;
+    notify();
+}
+
+int EngineBrowser::readyState()
+{
+    return m_readyState;
+}
+
+bool EngineBrowser::busy()
+{
+    return m_navigationPending || m_loading;
+}
+
+std::optional<QVariant> EngineBrowser::evaluate(const QString &script)
+{
+    if (!m_page || !m_hasDocument)
+        return std::nullopt;
+
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    // The engine may answer after this call has given up; the answer then lands here and is dropped.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &v) {
+        *answer = v;
+        if (waiting)
+            waiting->quit();
+    });
+    if (answer->has_value())
+        return *answer;
+
+    QPointer<EngineBrowser> self(this);
+    m_waits.append(waiting);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(ScriptDeadlineMs);
+    // Other events are handled meanwhile; one of them may delete this Browser or end the program.
+    loop.exec();
+    if (!self)
+        return std::nullopt;
+    m_waits.removeAll(waiting);
+    m_waits.removeAll(nullptr);
+    return *answer;
+}
+
+std::optional<QVariant> EngineBrowser::evaluateOnElement(const char *body, const QString &name,
+                                                         const QString &value)
+{
+    const QJsonArray args{name, value};
+    const QString argsText = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+    return evaluate(QString::fromLatin1(ElementScript).arg(QLatin1String(body), argsText));
+}
+
+std::optional<QString> EngineBrowser::documentTitle()
+{
+    if (!m_page || !m_hasDocument)
+        return std::nullopt;
+    if (!m_failureTitle.isEmpty())
+        return m_failureTitle;
+    const std::optional<QVariant> title = evaluate(QStringLiteral("document.title"));
+    if (!title || title->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return title->toString();
+}
+
+std::optional<QString> EngineBrowser::elementValue(const QString &name)
+{
+    const std::optional<QVariant> value = evaluateOnElement(ReadValue, name);
+    if (!value || value->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value->toString();
+}
+
+bool EngineBrowser::setElementValue(const QString &name, const QString &value)
+{
+    const std::optional<QVariant> done = evaluateOnElement(WriteValue, name, value);
+    return done && done->typeId() == QMetaType::Bool && done->toBool();
+}
+
+bool EngineBrowser::click(const QString &name)
+{
+    const std::optional<QVariant> done = evaluateOnElement(ClickElement, name);
+    return done && done->typeId() == QMetaType::Bool && done->toBool();
+}
+
+} // namespace tavik
+
+extern "C" Q_DECL_EXPORT tavik::Browser *tavik_create_browser(QObject *parent)
+{
+    return new tavik::EngineBrowser(parent);
+}

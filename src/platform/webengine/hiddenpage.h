@@ -1,0 +1,30 @@
+// The page behind the engine browser. It is never shown, so everything that would reach a user (new
+// windows, dialogs, file choosers, permission prompts) is answered "no" here, and it only ever goes to
+// http and https addresses.
+#pragma once
+
+#include <QWebEnginePage>
+
+namespace tavik {
+
+class HiddenPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit HiddenPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+    static bool isWebAddress(const QUrl &url);
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+};
+
+} // namespace tavik
