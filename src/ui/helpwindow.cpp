@@ -45,7 +45,6 @@ void addFontStandIns()
         {"Calibri", "Carlito"},
         {"Candara", "Carlito"},
         {"Bookman Old Style", "URW Bookman"},
-        {"Times New Roman", "Liberation Serif"},
     };
     for (const auto &s : standIns) {
         const QString family = QString::fromLatin1(s.family);
