@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,9 +87,16 @@ std::string addressOf(const sockaddr_storage &address, socklen_t length, int &po
     return host;
 }
 
-// The library keeps the connection's socket from its handlers; find it by the connection's addresses,
-// which are unique while the handler runs.
-int connectionSocket(const httplib::Request &req)
+struct Connection {
+    int fd;
+    int localPort;
+    std::string peerAddress;
+    int peerPort;
+};
+
+// The library keeps its connections' sockets to itself; the process's open sockets are found here.
+// Stops at the first connection for which visit returns true, and gives its socket, or -1.
+int findConnection(const std::function<bool(const Connection &)> &visit)
 {
     DIR *dir = opendir("/proc/self/fd");
     if (!dir)
@@ -104,16 +112,25 @@ int connectionSocket(const httplib::Request &req)
         if (getsockname(int(fd), reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
             getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
             continue;
-        int localPort = -1, peerPort = -1;
-        addressOf(local, localLength, localPort);
-        const std::string peerAddress = addressOf(peer, peerLength, peerPort);
-        if (localPort == req.local_port && peerPort == req.remote_port && peerAddress == req.remote_addr) {
+        Connection connection{int(fd), -1, {}, -1};
+        addressOf(local, localLength, connection.localPort);
+        connection.peerAddress = addressOf(peer, peerLength, connection.peerPort);
+        if (visit(connection)) {
             found = int(fd);
             break;
         }
     }
     closedir(dir);
     return found;
+}
+
+// A request's connection is the one with its addresses, which are unique while the handler runs.
+int connectionSocket(const httplib::Request &req)
+{
+    return findConnection([&req](const Connection &c) {
+        return c.localPort == req.local_port && c.peerPort == req.remote_port &&
+               c.peerAddress == req.remote_addr;
+    });
 }
 
 bool sendAll(int fd, const std::string &data)
@@ -220,8 +237,10 @@ OrderService::OrderService(const Options &options, OrderLog *log) : m_options(op
 int OrderService::bind()
 {
     if (m_options.port == 0)
-        return m_server.bind_to_any_port(m_options.host);
-    return m_server.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
+        m_port = m_server.bind_to_any_port(m_options.host);
+    else
+        m_port = m_server.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
+    return m_port;
 }
 
 bool OrderService::run()
@@ -237,6 +256,13 @@ void OrderService::stop()
     }
     m_stopWake.notify_all();
     m_server.stop();
+    // A browser keeps its connection open between requests, and the library would wait out that idle
+    // time before it ends: end them now, the listening socket is already closed.
+    findConnection([this](const Connection &c) {
+        if (c.localPort == m_port)
+            ::shutdown(c.fd, SHUT_RDWR);
+        return false;
+    });
 }
 
 bool OrderService::pause(int ms)

@@ -42,6 +42,7 @@ private:
     const Options &m_options;
     OrderLog *m_log;
     httplib::Server m_server;
+    int m_port = -1;
     std::atomic<bool> m_stopping{false};
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;

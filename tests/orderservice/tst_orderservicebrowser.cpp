@@ -1,0 +1,227 @@
+// The stand-in order service as a real browser engine meets it: the page's own title, values read and
+// written through the document, the form submitted by a click, and what a hostile page attempts.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <memory>
+
+namespace {
+
+// A page that refuses everything a hostile page may try, and counts the attempts.
+class QuietPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    int dialogs = 0;
+    int windows = 0;
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &) override { ++dialogs; }
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return ++dialogs, false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        return ++dialogs, false;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return ++windows, nullptr; }
+};
+
+class Service {
+public:
+    explicit Service(const QStringList &arguments)
+    {
+        m_process.setStandardErrorFile(m_dir.filePath("stderr.txt"));
+        const QString ready = m_dir.filePath("ready");
+        m_process.start(TAVIK_ORDER_SERVICE_BINARY,
+                        arguments + QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()});
+        (void)QTest::qWaitFor(
+            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 30000);
+        QFile file(ready);
+        if (file.open(QIODevice::ReadOnly))
+            m_port = file.readAll().trimmed().toInt();
+    }
+    ~Service()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(30000);
+    }
+    bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
+    QUrl formUrl() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(m_port));
+    }
+    QString logPath() const { return m_dir.filePath("orders.jsonl"); }
+    QList<QJsonObject> records() const
+    {
+        QFile file(logPath());
+        QList<QJsonObject> records;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    records.append(QJsonDocument::fromJson(line).object());
+        }
+        return records;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A JavaScript string literal for any text: JSON-encoded, never spliced in raw.
+QString literal(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+class TestOrderServiceBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void orderThroughTheEngine_data();
+    void orderThroughTheEngine();
+
+private:
+    QVariant evaluate(const QString &script);
+    // Runs start and waits for the page to finish loading; gives loadFinished's verdict.
+    bool load(const std::function<void()> &start);
+
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QuietPage> m_page;
+    int m_downloads = 0;
+    int m_permissions = 0;
+};
+
+void TestOrderServiceBrowser::init()
+{
+    m_profile = std::make_unique<QWebEngineProfile>(); // off the record
+    m_page = std::make_unique<QuietPage>(m_profile.get());
+    m_downloads = 0;
+    m_permissions = 0;
+    connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *d) {
+                ++m_downloads;
+                d->cancel();
+            });
+    connect(m_page.get(), &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                ++m_permissions;
+                m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+}
+
+void TestOrderServiceBrowser::cleanup()
+{
+    // The page goes before its profile.
+    m_page.reset();
+    m_profile.reset();
+}
+
+QVariant TestOrderServiceBrowser::evaluate(const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    m_page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 30000);
+    return result;
+}
+
+bool TestOrderServiceBrowser::load(const std::function<void()> &start)
+{
+    QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
+    start();
+    return finished.wait(60000) && finished.last().at(0).toBool();
+}
+
+void TestOrderServiceBrowser::orderThroughTheEngine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("plain") << QStringList{} << "owner@example.com" << true;
+    QTest::newRow("filled by script") << QStringList{"--script-fill"} << "owner@example.com" << true;
+    QTest::newRow("markup in values") << QStringList{"--markup-values"} << "owner@example.com" << true;
+    QTest::newRow("pop-ups") << QStringList{"--popups"} << "owner@example.com" << true;
+    QTest::newRow("refused") << QStringList{} << "not an address" << false;
+}
+
+void TestOrderServiceBrowser::orderThroughTheEngine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, email);
+    QFETCH(bool, accepted);
+
+    Service service(arguments);
+    QVERIFY(service.isRunning());
+
+    QVERIFY(load([&] { m_page->load(service.formUrl()); }));
+    QCOMPARE(evaluate("document.title").toString(), QString());
+    QCOMPARE(evaluate("document.getElementById('Item2').value").toString(), QStringLiteral("1.0.0"));
+    const QString id = evaluate("document.getElementById('Item3').value").toString();
+    QVERIFY(id.startsWith(QLatin1String("TVK-")));
+
+    // Written the way the wizard writes: values as literals, lines typed in a text box as CR LF.
+    const QString website = QStringLiteral("http://www.example.com/");
+    const QString competitors = QStringLiteral("http://a.example/\r\nhttp://b.example/?q=ä ö");
+    const QString password = QStringLiteral("pa\"ss\\</script>wörd");
+    const QList<QPair<QString, QString>> inputs = {
+        {"Item4", email}, {"Item5", website}, {"Item6", competitors}, {"Item7", password}};
+    for (const auto &input : inputs)
+        evaluate(QStringLiteral("document.getElementById('%1').value = %2;")
+                     .arg(input.first, literal(input.second)));
+    // A refusal comes with status 400, which the engine reports as a failed load of a page it shows.
+    QCOMPARE(load([&] { m_page->runJavaScript("document.getElementById('Submit1').click();"); }), accepted);
+
+    const QString title = evaluate("document.title").toString();
+    const QList<QJsonObject> records = service.records();
+    QCOMPARE(records.size(), 1);
+    const QJsonObject &record = records.first();
+    if (!accepted) {
+        QCOMPARE(title, QString());
+        QCOMPARE(record.value("result").toString(), QStringLiteral("refused"));
+        return;
+    }
+    QCOMPARE(title, id);
+    QCOMPARE(record.value("result").toString(), QStringLiteral("accepted"));
+    QCOMPARE(record.value("order").toString(), id);
+    QCOMPARE(record.value("competitors").toString(), competitors);
+    const QByteArray salt = QByteArray::fromHex(record.value("passwordSalt").toString().toLatin1());
+    QCOMPARE(record.value("passwordSha256").toString().toLatin1(),
+             QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256).toHex());
+
+    if (arguments.contains("--popups")) {
+        // Form page and answer each tried three dialogs, a window, downloads and permissions.
+        QVERIFY(m_page->dialogs >= 6);
+        QVERIFY(m_page->windows >= 2);
+        QVERIFY(m_downloads >= 2);
+        QVERIFY(m_permissions >= 1);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestOrderServiceBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_orderservicebrowser.moc"
