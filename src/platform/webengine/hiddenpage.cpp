@@ -33,7 +33,8 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
             });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::quotaRequested, this,
+            [](QWebEngineQuotaRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
@@ -71,7 +72,10 @@ bool HiddenPage::javaScriptPrompt(const QUrl &, const QString &, const QString &
 }
 
 // The page's console is nobody's business; the default would print it on the program's output.
-void HiddenPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) {}
+void HiddenPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                          const QString &)
+{
+}
 
 bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
 {
