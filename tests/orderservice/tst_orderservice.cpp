@@ -27,8 +27,9 @@ public:
     {
         m_process.setStandardErrorFile(m_dir.filePath("stderr.txt"));
         const QString ready = m_dir.filePath("ready");
+        // The test's own arguments come last, so that they win.
         m_process.start(TAVIK_ORDER_SERVICE_BINARY,
-                        arguments + QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()});
+                        QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()} + arguments);
         (void)QTest::qWaitFor(
             [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 30000);
         QFile file(ready);
@@ -240,6 +241,7 @@ private slots:
     void refusedOrder();
     void faults_data();
     void faults();
+    void unrecordedOrder();
     void commandLine_data();
     void commandLine();
 };
@@ -374,7 +376,8 @@ void TestOrderService::acceptedOrder_data()
     QTest::newRow("hostile text")
         << QStringList{} << QStringLiteral("o'brien+tag@exämple.com")
         << QStringLiteral("https://exämple.com/pfad?q=\"1\"&r=%41#top")
-        << QStringLiteral("\r\n  http://a.example/?q=a b&c=%41  \r\n\r\nhttp://b.example/</textarea>\r\n")
+        << QStringLiteral(
+               "\uFEFF\r\n  http://a.example/?q=a b&c=%41  \r\n\r\nhttp://b.example/</textarea>\r\n")
         << QStringLiteral("pa\"ss\\wo'rd </script> +&=%41 äöü€😀") << TitleKind::Exact;
     QTest::newRow("competitor list beyond 8 KiB")
         << QStringList{} << email << website << competitorList(2000) << password << TitleKind::Exact;
@@ -680,6 +683,23 @@ void TestOrderService::faults()
         QVERIFY(download->get_header_value("Content-Disposition").rfind("attachment", 0) == 0);
     }
     QVERIFY(service.stop());
+}
+
+void TestOrderService::unrecordedOrder()
+{
+    // An order that cannot be made durable is not confirmed.
+    Service service({"--log", "/dev/full"});
+    QVERIFY(service.isRunning());
+    const QByteArray order = formBody({{"Item3", "TVK-UNRECORDED01"},
+                                       {"Item4", "owner@example.com"},
+                                       {"Item5", "http://www.example.com/"},
+                                       {"Item6", "http://a.example/"},
+                                       {"Item7", "secret1"}});
+    const Fetched answer = fetch(service, "POST", order.toStdString());
+    QCOMPARE(answer.status, 500);
+    QVERIFY(Page::parse(answer.body).title != QStringLiteral("TVK-UNRECORDED01"));
+    QVERIFY(service.stop());
+    QVERIFY(service.requestLog().contains("could not record"));
 }
 
 void TestOrderService::commandLine_data()

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cctype>
 #include <cerrno>
@@ -82,9 +83,11 @@ std::size_t codePoints(std::string_view utf8)
     return n;
 }
 
+// Records keep the text exactly: a leading byte-order mark stays a character, as the customer sent it.
 QString text(const std::string &utf8)
 {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 QJsonObject baseRecord(const char *result, const Order &order, const Origin &origin)
