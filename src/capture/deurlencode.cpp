@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <cstring>
 
 // The decoding table is 188 ordered passes; each replaces every occurrence of its own sequence in one
 // left-to-right scan and never matches what it has just produced. Run literally that is 188 scans of
@@ -127,6 +128,22 @@ inline qsizetype reduceTop(char16_t *d, qsizetype w, ProducedNodes &produced)
     return w;
 }
 
+// Moves the text from d[r] up to the next "%" (or the end) down to d[w].
+inline void copyPlainText(char16_t *d, qsizetype n, qsizetype &r, qsizetype &w)
+{
+    // Runs between sequences are mostly short; long ones are found by Qt's vectorised search.
+    const qsizetype shortRun = qMin(n, r + 16);
+    while (r < shortRun && d[r] != u'%')
+        d[w++] = d[r++];
+    if (r < shortRun || r == n)
+        return;
+    qsizetype end = QStringView(d + r, n - r).indexOf(u'%');
+    end = end < 0 ? n : r + end;
+    std::memmove(d + w, d + r, size_t(end - r) * sizeof(char16_t));
+    w += end - r;
+    r = end;
+}
+
 } // namespace
 
 namespace tavik {
@@ -150,8 +167,7 @@ QString ModuleTools_HTML_DeURLencode(QString &modHDURLstring)
             if (code >= 0 && code != '%') {
                 d[w++] = char16_t(code);
                 r += 3;
-                while (r < n && d[r] != u'%')
-                    d[w++] = d[r++];
+                copyPlainText(d, n, r, w);
                 if (r == n)
                     break;
                 continue;
@@ -167,8 +183,7 @@ QString ModuleTools_HTML_DeURLencode(QString &modHDURLstring)
                 w = reduceTop(d, w, produced);
         } while (r < n && (d[w - 1] == u'%' || (w >= 2 && d[w - 2] == u'%')));
 
-        while (r < n && d[r] != u'%')
-            d[w++] = d[r++];
+        copyPlainText(d, n, r, w);
         if (r == n)
             break;
     }
