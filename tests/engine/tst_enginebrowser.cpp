@@ -1,0 +1,781 @@
+// The engine module's Browser, loaded the way the wizard loads it, against pages served on loopback.
+#include "platform/enginemodule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using tavik::Browser;
+
+namespace {
+
+const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
+
+// The service-like form. Fields are found by id or by name; the page fills one value by script.
+const char FormPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head>
+<body>
+<form id="order" method="post" action="/submit" enctype="@ENCTYPE@">
+<input id="Item1" value="3 days">
+<input name="Item2" value="1.0.0">
+<input id="Item3" value="A-1042">
+<input name="Both" value="by name"><input id="Both" value="by id">
+<input id="Empty" value="">
+<div id="Plain">text without a value</div>
+<select id="Choice"><option value="a">A</option><option value="b" selected>B</option></select>
+<input id="Scripted">
+<input id="Item4" name="Item4" type="text">
+<input id="Item5" name="Item5" type="text">
+<textarea id="Item6" name="Item6"></textarea>
+<input id="Item7" name="Item7" type="password">
+<input id="Submit1" type="submit" value="Send">
+</form>
+<script>document.getElementById('Scripted').value = 'filled by script';</script>
+</body></html>
+)HTML";
+
+// Everything a page could try that a hidden browser must refuse quietly.
+const char MisbehavingPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head>
+<body>
+<input id="Opened"><input id="Confirm"><input id="Prompt"><input id="Notify" value="waiting">
+<input id="Geo" value="waiting">
+<a id="Download" href="/download.bin">file</a>
+<a id="LocalFile" href="file:///etc/hostname">local file</a>
+<a id="NewWindow" href="/popup-target" target="_blank">new window</a>
+<script>
+var w = window.open('/popup-target');
+document.getElementById('Opened').value = String(w);
+alert('hello');
+document.getElementById('Confirm').value = String(confirm('sure?'));
+document.getElementById('Prompt').value = String(prompt('name?', 'someone'));
+Notification.requestPermission().then(function (answer) {
+    document.getElementById('Notify').value = answer;
+});
+navigator.geolocation.getCurrentPosition(
+    function () { document.getElementById('Geo').value = 'granted'; },
+    function (e) { document.getElementById('Geo').value = 'refused ' + e.code; });
+</script>
+</body></html>
+)HTML";
+
+// A page that would like to leave traces: a lasting cookie (set by the server), cacheable content and
+// local storage.
+const char StoragePage[] = R"HTML(<!DOCTYPE html>
+<html><body><input id="Storage" value="waiting"><input id="Cookie">
+<script>
+try {
+    window.localStorage.setItem('kept', 'yes');
+    document.getElementById('Storage').value = 'stored';
+} catch (e) {
+    document.getElementById('Storage').value = 'refused';
+}
+document.getElementById('Cookie').value = document.cookie;
+</script></body></html>
+)HTML";
+
+// Keeps the page's thread busy for a while once loaded, so that a read waits.
+const char BusyPage[] = R"HTML(<!DOCTYPE html>
+<html><body><input id="Item1" value="x">
+<script>
+window.addEventListener('load', function () {
+    setTimeout(function () { var t = Date.now(); while (Date.now() - t < 10000) {} }, 0);
+});
+</script></body></html>
+)HTML";
+
+struct Submission {
+    std::string contentType;
+    std::multimap<std::string, std::string> fields;
+};
+
+// A tiny web server on 127.0.0.1 with the pages above, recording what it was asked.
+class FixtureServer {
+public:
+    FixtureServer()
+    {
+        auto html = [](const std::string &body) {
+            return [body](const httplib::Request &, httplib::Response &res) {
+                res.set_content(body, "text/html; charset=utf-8");
+            };
+        };
+        std::string form = FormPage;
+        const std::string mark = "@ENCTYPE@";
+        std::string urlencoded = form;
+        urlencoded.replace(urlencoded.find(mark), mark.size(), "application/x-www-form-urlencoded");
+        std::string multipart = form;
+        multipart.replace(multipart.find(mark), mark.size(), "multipart/form-data");
+
+        // The service's path ends in .php; the page must still be served and read as HTML.
+        m_server.Get("/version1.0.0/api.php", html(urlencoded));
+        m_server.Get("/multipart.php", html(multipart));
+        m_server.Get("/untitled", html("<html><body><p>no title here</p></body></html>"));
+        m_server.Get("/empty-title", html("<html><head><title></title></head><body></body></html>"));
+        m_server.Get("/titled", html("<html><head><title>A-1042</title></head><body></body></html>"));
+        m_server.Get("/spaced-title", html("<html><head><title>  Order \n  A-1042 </title></head></html>"));
+        m_server.Get("/script-title",
+                     html("<html><body><script>document.title = 'Set by script';</script></body></html>"));
+        m_server.Get("/misbehave", html(MisbehavingPage));
+        m_server.Get("/busy", html(BusyPage));
+        m_server.Get("/storage", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Set-Cookie", "session=kept; Max-Age=86400; Path=/");
+            res.set_header("Cache-Control", "max-age=86400");
+            res.set_content(StoragePage, "text/html; charset=utf-8");
+        });
+        m_server.Get("/popup-target", html("<html><head><title>popup</title></head></html>"));
+        m_server.Get("/download.bin", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"tavik-download.bin\"");
+            res.set_content(std::string(4096, 'x'), "application/octet-stream");
+        });
+        m_server.Get("/redirect-file", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("file:///etc/hostname");
+        });
+        m_server.Get("/redirect-javascript", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("javascript:document.title='hijacked'");
+        });
+        m_server.Get("/redirect-data", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("data:text/html,<title>hijacked</title>");
+        });
+        m_server.Get("/redirect-titled",
+                     [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/titled"); });
+        m_server.Post("/submit", [this](const httplib::Request &req, httplib::Response &res) {
+            Submission s;
+            s.contentType = req.get_header_value("Content-Type");
+            for (const auto &[name, value] : req.params)
+                s.fields.emplace(name, value);
+            for (const auto &[name, file] : req.files)
+                s.fields.emplace(name, file.content);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_submissions.push_back(s);
+            }
+            res.set_content("<html><head><title>Received</title></head></html>", "text/html; charset=utf-8");
+        });
+        m_server.set_logger([this](const httplib::Request &req, const httplib::Response &) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_paths.push_back(req.path);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~FixtureServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+    int requestsFor(const std::string &path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(std::count(m_paths.begin(), m_paths.end(), path));
+    }
+    std::vector<Submission> submissions()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_submissions;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_paths;
+    std::vector<Submission> m_submissions;
+};
+
+// A port on loopback where nobody listens.
+int closedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Every state the browser announced, in order, as (readyState, busy).
+class StateLog : public QObject {
+public:
+    explicit StateLog(Browser *browser) : m_browser(browser)
+    {
+        connect(browser, &Browser::stateChanged, this, [this] {
+            states.append({m_browser->readyState(), m_browser->busy()});
+        });
+    }
+    bool sawBusySince(int from) const
+    {
+        for (int i = from; i < states.size(); ++i) {
+            if (states[i].second)
+                return true;
+        }
+        return false;
+    }
+    QList<QPair<int, bool>> states;
+
+private:
+    Browser *m_browser;
+};
+
+bool isComplete(Browser *browser)
+{
+    return browser->readyState() == 4 && !browser->busy();
+}
+
+// Waits as the wizard does: for the load to start (unless it has already), then for it to complete.
+bool waitForLoad(Browser *browser, StateLog &log, int from, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!(log.sawBusySince(from) && isComplete(browser))) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QObject::connect(browser, &Browser::stateChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The engine's helper processes below this one: its direct children (the engine's zygotes, which live
+// as long as the application) and their children (one renderer per page).
+struct EngineProcesses {
+    QList<qint64> children;
+    QList<qint64> grandchildren;
+};
+
+QMap<qint64, qint64> liveParents()
+{
+    QMap<qint64, qint64> parents;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[0] == "Z" || fields[0] == "X")
+            continue;
+        parents.insert(pid, fields[1].toLongLong());
+    }
+    return parents;
+}
+
+EngineProcesses engineProcesses()
+{
+    const QMap<qint64, qint64> parents = liveParents();
+    const qint64 self = QCoreApplication::applicationPid();
+    EngineProcesses result;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (it.value() == self)
+            result.children << it.key();
+    }
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (result.children.contains(it.value()))
+            result.grandchildren << it.key();
+    }
+    return result;
+}
+
+QString text(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestEngineBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sharesTheProgramsMetaObject();
+    void readyStateAndBusyFollowTheLoad();
+    void documentTitle_data();
+    void documentTitle();
+    void unreachableHostGivesATitledPage();
+    void keepsNothingOnDisk();
+    void elementValue_data();
+    void elementValue();
+    void writesToMissingOrValuelessElementsFail();
+    void submitsWrittenValuesByteForByte_data();
+    void submitsWrittenValuesByteForByte();
+    void pageCannotOpenWindowsDialogsOrPermissions();
+    void downloadsAndLocalLinksGoNowhere();
+    void refusesOtherSchemes_data();
+    void refusesOtherSchemes();
+    void deletingDuringAReadIsSafe();
+    void deletingTheBrowserEndsItsRenderer();
+    void programEndingDuringAReadLeavesNothingBehind_data();
+    void programEndingDuringAReadLeavesNothingBehind();
+
+private:
+    bool load(const QString &address);
+
+    std::unique_ptr<FixtureServer> m_server;
+    QPointer<Browser> m_browser;
+    std::unique_ptr<StateLog> m_log;
+};
+
+void TestEngineBrowser::initTestCase()
+{
+    m_server = std::make_unique<FixtureServer>();
+    // A module that is not there: every place is searched and the reasons come back. (Skipped where a
+    // module is installed, as the search would then find that one.)
+    if (!QFile::exists(QStringLiteral(TAVIK_ENGINE_MODULE_DIR "/libtavik-engine.so"))) {
+        QString error;
+        QCOMPARE(tavik::createEngineBrowser(this, QStringLiteral("/nonexistent/libtavik-engine.so"), &error),
+                 nullptr);
+        QVERIFY(error.contains(QLatin1String("/nonexistent/libtavik-engine.so")));
+    }
+}
+
+void TestEngineBrowser::init()
+{
+    QString error;
+    m_browser = tavik::createEngineBrowser(this, ModuleFile, &error);
+    QVERIFY2(m_browser, qPrintable(error));
+    QVERIFY(error.isEmpty());
+    m_log = std::make_unique<StateLog>(m_browser);
+}
+
+void TestEngineBrowser::cleanup()
+{
+    m_log.reset();
+    delete m_browser;
+}
+
+bool TestEngineBrowser::load(const QString &address)
+{
+    const int from = m_log->states.size();
+    m_browser->navigate2(address, 0);
+    return waitForLoad(m_browser, *m_log, from);
+}
+
+void TestEngineBrowser::sharesTheProgramsMetaObject()
+{
+    // One Browser meta-object for program and module: casts and typed connections work across them.
+    QCOMPARE(m_browser->metaObject()->superClass(), &Browser::staticMetaObject);
+    QObject *object = m_browser;
+    QCOMPARE(qobject_cast<Browser *>(object), m_browser.data());
+    QVERIFY(object->inherits("tavik::Browser"));
+    int calls = 0;
+    QVERIFY(connect(m_browser, &Browser::stateChanged, this, [&calls] { ++calls; }));
+    QCOMPARE(object->metaObject()->indexOfSignal("stateChanged()"),
+             Browser::staticMetaObject.indexOfSignal("stateChanged()"));
+    m_browser->navigate2(m_server->url("/untitled"), 0);
+    QVERIFY(calls > 0);
+    // A second Browser comes from the module already loaded, whatever path is given now.
+    std::unique_ptr<Browser> second(tavik::createEngineBrowser(nullptr, QStringLiteral("/elsewhere")));
+    QVERIFY(second);
+}
+
+void TestEngineBrowser::readyStateAndBusyFollowTheLoad()
+{
+    // Before anything was loaded there is no document.
+    QCOMPARE(m_browser->readyState(), 0);
+    QCOMPARE(m_browser->busy(), false);
+    QCOMPARE(m_browser->documentTitle(), std::nullopt);
+    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        // The load counts as started as soon as navigate2() returns, also over a complete page.
+        const int from = m_log->states.size();
+        m_browser->navigate2(m_server->url("/version1.0.0/api.php"), 0);
+        QVERIFY(m_browser->busy());
+        QVERIFY(m_browser->readyState() != 4);
+        QVERIFY(waitForLoad(m_browser, *m_log, from));
+        const QList<QPair<int, bool>> seen = m_log->states.mid(from);
+        QVERIFY(seen.size() >= 2);
+        QVERIFY(seen.first().second);
+        QCOMPARE(seen.last(), qMakePair(4, false));
+        // Complete only at the end, and busy whenever not complete.
+        for (int i = 0; i + 1 < seen.size(); ++i) {
+            QVERIFY2(seen[i].first != 4, qPrintable(QStringLiteral("pass %1, state %2").arg(pass).arg(i)));
+            QVERIFY(seen[i].second);
+        }
+        QCOMPARE(text(m_browser->documentTitle()), QString());
+    }
+
+    // A click that submits the form starts a load of its own.
+    const int from = m_log->states.size();
+    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(waitForLoad(m_browser, *m_log, from));
+    QCOMPARE(m_log->states.last(), qMakePair(4, false));
+    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("Received"));
+}
+
+void TestEngineBrowser::documentTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no title element") << "/untitled"
+                                      << "";
+    QTest::newRow("empty title element") << "/empty-title"
+                                         << "";
+    QTest::newRow("the service's form") << "/version1.0.0/api.php"
+                                        << "";
+    QTest::newRow("titled") << "/titled"
+                            << "A-1042";
+    QTest::newRow("white space collapsed") << "/spaced-title"
+                                           << "Order A-1042";
+    QTest::newRow("set by the page's script") << "/script-title"
+                                              << "Set by script";
+    QTest::newRow("after a redirect") << "/redirect-titled"
+                                      << "A-1042";
+}
+
+void TestEngineBrowser::documentTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QVERIFY(load(m_server->url(path.toUtf8().constData())));
+    QCOMPARE(text(m_browser->documentTitle()), title);
+}
+
+void TestEngineBrowser::unreachableHostGivesATitledPage()
+{
+    QVERIFY(load(QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(closedPort())));
+    const std::optional<QString> title = m_browser->documentTitle();
+    QVERIFY(title);
+    QVERIFY(!title->isEmpty());
+    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    // The error page stays as it is: the engine does not try again by itself.
+    const int before = m_log->states.size();
+    QTest::qWait(2000);
+    QCOMPARE(m_log->states.size(), before);
+    // And a later load of a good page replaces it.
+    QVERIFY(load(m_server->url("/untitled")));
+    QCOMPARE(text(m_browser->documentTitle()), QString());
+}
+
+void TestEngineBrowser::keepsNothingOnDisk()
+{
+    // Where a profile with a storage name would keep its cookies, cache and local storage.
+    const QStringList places{
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("QtWebEngine"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("QtWebEngine")};
+    for (const QString &place : places)
+        QDir(place).removeRecursively();
+    QVERIFY(load(m_server->url("/storage")));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Storage"))), QStringLiteral("refused"));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Cookie"))), QStringLiteral("session=kept"));
+    QVERIFY(load(m_server->url("/storage")));
+    delete m_browser;
+    QTest::qWait(500);
+    for (const QString &place : places)
+        QVERIFY2(!QFileInfo::exists(place), qPrintable(place));
+}
+
+void TestEngineBrowser::elementValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("by id") << "Item1"
+                           << "3 days";
+    QTest::newRow("by name") << "Item2"
+                             << "1.0.0";
+    QTest::newRow("id before name") << "Both"
+                                    << "by id";
+    QTest::newRow("empty value") << "Empty"
+                                 << "";
+    QTest::newRow("select") << "Choice"
+                            << "b";
+    QTest::newRow("filled by the page") << "Scripted"
+                                        << "filled by script";
+    QTest::newRow("no value property") << "Plain"
+                                       << "<none>";
+    QTest::newRow("missing") << "Item8"
+                             << "<none>";
+    QTest::newRow("case matters") << "item1"
+                                  << "<none>";
+    QTest::newRow("empty name") << ""
+                                << "<none>";
+    QTest::newRow("name that looks like script") << "Item1'); document.title = ('x"
+                                                 << "<none>";
+}
+
+void TestEngineBrowser::elementValue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QVERIFY(load(m_server->url("/version1.0.0/api.php")));
+    QCOMPARE(text(m_browser->elementValue(name)), value);
+    QCOMPARE(text(m_browser->documentTitle()), QString());
+}
+
+void TestEngineBrowser::writesToMissingOrValuelessElementsFail()
+{
+    QVERIFY(load(m_server->url("/version1.0.0/api.php")));
+    QVERIFY(!m_browser->setElementValue(QStringLiteral("Plain"), QStringLiteral("x")));
+    QVERIFY(!m_browser->setElementValue(QStringLiteral("Item8"), QStringLiteral("x")));
+    QVERIFY(!m_browser->click(QStringLiteral("Item8")));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Plain"))), QStringLiteral("<none>"));
+    // A write reads back; an empty write empties.
+    QVERIFY(m_browser->setElementValue(QStringLiteral("Item1"), QStringLiteral("4 days")));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item1"))), QStringLiteral("4 days"));
+    QVERIFY(m_browser->setElementValue(QStringLiteral("Item1"), QString()));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item1"))), QString());
+    QVERIFY(isComplete(m_browser));
+}
+
+void TestEngineBrowser::submitsWrittenValuesByteForByte_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("url-encoded") << "/version1.0.0/api.php";
+    QTest::newRow("multipart") << "/multipart.php";
+}
+
+void TestEngineBrowser::submitsWrittenValuesByteForByte()
+{
+    QFETCH(QString, path);
+    const QMap<QString, QString> values{
+        {QStringLiteral("Item4"), QStringLiteral("o'brien\"x\"@example.com")},
+        {QStringLiteral("Item5"), QStringLiteral("http://a.example/?q=1&r=\\\\x</script><b>\\\"'`${x}")},
+        {QStringLiteral("Item6"),
+         QStringLiteral("http://one.example/\r\nhttp://two.example/\r\n\r\n  spaced  \r\n\"quoted\"\r\n")},
+        {QStringLiteral("Item7"), QStringLiteral("pä$$wörd ✓ 漢字 😀 %41 + &amp;")},
+    };
+    const auto before = m_server->submissions().size();
+    QVERIFY(load(m_server->url(path.toUtf8().constData())));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QVERIFY2(m_browser->setElementValue(it.key(), it.value()), qPrintable(it.key()));
+    // Single-line fields read back exactly what was written.
+    for (const QString &name : {QStringLiteral("Item4"), QStringLiteral("Item5"), QStringLiteral("Item7")})
+        QCOMPARE(text(m_browser->elementValue(name)), values.value(name));
+    QCOMPARE(text(m_browser->documentTitle()), QString());
+
+    const int from = m_log->states.size();
+    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(waitForLoad(m_browser, *m_log, from));
+    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("Received"));
+
+    const std::vector<Submission> all = m_server->submissions();
+    QCOMPARE(all.size(), before + 1);
+    const Submission &got = all.back();
+    QVERIFY2(QByteArray::fromStdString(got.contentType)
+                 .startsWith(path.contains(QLatin1String("multipart")) ? "multipart/form-data"
+                                                                       : "application/x-www-form-urlencoded"),
+             got.contentType.c_str());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QCOMPARE(got.fields.count(it.key().toStdString()), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(got.fields.find(it.key().toStdString())->second),
+                 it.value().toUtf8());
+    }
+    // The form's own fields went along untouched.
+    QCOMPARE(QByteArray::fromStdString(got.fields.find("Item2")->second), QByteArray("1.0.0"));
+}
+
+void TestEngineBrowser::pageCannotOpenWindowsDialogsOrPermissions()
+{
+    QVERIFY(load(m_server->url("/misbehave")));
+    // The script ran to its end: no window, dialogs answered "no" at once, no permission.
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Opened"))), QStringLiteral("null"));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Prompt"))), QStringLiteral("null"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Notify"))),
+                              QStringLiteral("denied"), 15000);
+    // This engine has no position source: the request is refused or never answered, never granted.
+    QVERIFY(text(m_browser->elementValue(QStringLiteral("Geo"))) != QLatin1String("granted"));
+    // A link into a new window goes nowhere either.
+    QVERIFY(m_browser->click(QStringLiteral("NewWindow")));
+    QTest::qWait(1000);
+    QCOMPARE(m_server->requestsFor("/popup-target"), 0);
+    QVERIFY(isComplete(m_browser));
+    QCOMPARE(text(m_browser->documentTitle()), QString());
+}
+
+void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
+{
+    const QString downloaded = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                                   .filePath("tavik-download.bin");
+    QFile::remove(downloaded);
+    QVERIFY(load(m_server->url("/misbehave")));
+
+    QVERIFY(m_browser->click(QStringLiteral("Download")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(downloaded));
+    // Still the same document.
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
+
+    QVERIFY(m_browser->click(QStringLiteral("LocalFile")));
+    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
+}
+
+void TestEngineBrowser::refusesOtherSchemes_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("server");
+    QTest::newRow("redirect to a file") << "/redirect-file" << true;
+    QTest::newRow("redirect to a script") << "/redirect-javascript" << true;
+    QTest::newRow("redirect to data") << "/redirect-data" << true;
+    QTest::newRow("file address") << "file:///etc/hostname" << false;
+    QTest::newRow("script address") << "javascript:document.title='hijacked'" << false;
+    QTest::newRow("data address") << "data:text/html,<title>hijacked</title>" << false;
+    QTest::newRow("not an address") << "" << false;
+}
+
+void TestEngineBrowser::refusesOtherSchemes()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, server);
+    // Over a loaded form, so that a refusal cannot pass for the form page.
+    QVERIFY(load(m_server->url("/version1.0.0/api.php")));
+    QVERIFY(load(server ? m_server->url(address.toUtf8().constData()) : address));
+    const std::optional<QString> title = m_browser->documentTitle();
+    QVERIFY(title);
+    QVERIFY2(!title->isEmpty(), "a refused load must not read as the untitled form");
+    QVERIFY(*title != QLatin1String("hijacked"));
+}
+
+void TestEngineBrowser::deletingDuringAReadIsSafe()
+{
+    QVERIFY(load(m_server->url("/busy")));
+    QTest::qWait(500);
+    // The page's thread is busy, so the read waits; meanwhile the Browser is deleted.
+    QTimer::singleShot(300, this, [this] { delete m_browser; });
+    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QVERIFY(!m_browser);
+}
+
+void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
+{
+    QVERIFY(load(m_server->url("/untitled")));
+    QVERIFY(!engineProcesses().grandchildren.isEmpty());
+    delete m_browser;
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), 15000);
+}
+
+void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("Browser deleted after the end") << "delete";
+    QTest::newRow("Browser never deleted") << "keep";
+}
+
+void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
+{
+    QFETCH(QString, mode);
+    // The engine's processes are the child's children; any that outlived it would become ours.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    const QList<qint64> ownBefore = engineProcesses().children;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVIK_ENGINE_TEST_CHILD"), mode);
+    env.insert(QStringLiteral("TAVIK_ENGINE_TEST_URL"), m_server->url("/busy"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 3, err.constData());
+    QVERIFY2(out.contains("read: none"), out.constData());
+    QVERIFY2(!err.contains("Expect troubles"), err.constData());
+    auto leftBehind = [&ownBefore] {
+        QList<qint64> left = engineProcesses().children;
+        for (qint64 pid : ownBefore)
+            left.removeAll(pid);
+        return left;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), 15000);
+    if (!leftBehind().isEmpty()) {
+        QStringList names;
+        for (qint64 pid : leftBehind()) {
+            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            cmd.open(QIODevice::ReadOnly);
+            names << QString::number(pid) + QLatin1Char(' ') +
+                         QString::fromLocal8Bit(cmd.readAll().replace('\0', ' '));
+        }
+        QFAIL(qPrintable(names.join(QLatin1String("; "))));
+    }
+    // Collect the ones that ended after the child.
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const pid_t pid = entry.toInt();
+        if (pid > 0 && !ownBefore.contains(pid))
+            ::waitpid(pid, nullptr, WNOHANG);
+    }
+}
+
+// The program whose end is watched: it leaves the event loop while a read is waiting.
+static int runChild(int argc, char **argv, const QByteArray &mode)
+{
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        Browser *browser = tavik::createEngineBrowser(nullptr, ModuleFile);
+        if (!browser)
+            return 10;
+        QTimer::singleShot(0, browser, [browser] {
+            StateLog log(browser);
+            browser->navigate2(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"), 0);
+            if (!waitForLoad(browser, log, 0))
+                QCoreApplication::exit(11);
+            QEventLoop settle;
+            QTimer::singleShot(500, &settle, &QEventLoop::quit);
+            settle.exec();
+            QTimer::singleShot(300, [] { QCoreApplication::exit(3); });
+            const std::optional<QString> value = browser->elementValue(QStringLiteral("Item1"));
+            std::printf("read: %s\n", value ? "value" : "none");
+        });
+        rc = app.exec();
+        if (mode == "delete")
+            delete browser;
+    }
+    std::fflush(stdout);
+    return rc;
+}
+
+int main(int argc, char **argv)
+{
+    const QByteArray child = qgetenv("TAVIK_ENGINE_TEST_CHILD");
+    if (!child.isEmpty())
+        return runChild(argc, argv, child);
+    QApplication app(argc, argv);
+    TestEngineBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_enginebrowser.moc"
