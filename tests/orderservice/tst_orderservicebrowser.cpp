@@ -204,8 +204,9 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
     QCOMPARE(record.value("order").toString(), id);
     QCOMPARE(record.value("competitors").toString(), competitors);
     const QByteArray salt = QByteArray::fromHex(record.value("passwordSalt").toString().toLatin1());
-    QCOMPARE(record.value("passwordSha256").toString().toLatin1(),
-             QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(
+        record.value("passwordSha256").toString().toLatin1(),
+        QCryptographicHash::hash(QByteArray(salt + password.toUtf8()), QCryptographicHash::Sha256).toHex());
 
     if (arguments.contains("--popups")) {
         // Form page and answer each tried three dialogs, a window, downloads and permissions.
