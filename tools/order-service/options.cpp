@@ -84,7 +84,7 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
     };
 
     using Setter = std::function<bool(const std::string &)>;
-    struct Spec {
+    struct OptionRule {
         enum Kind { Flag, Value, OptionalValue } kind;
         Setter set;
     };
@@ -95,45 +95,45 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         return true;
     };
     auto flag = [](bool &target) {
-        return Spec{Spec::Flag, [&target](const std::string &) { return target = true; }};
+        return OptionRule{OptionRule::Flag, [&target](const std::string &) { return target = true; }};
     };
 
-    const std::map<std::string, Spec> specs = {
+    const std::map<std::string, OptionRule> rules = {
         {"--host",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               o.host = v;
               return !v.empty();
           }}},
         {"--allow-remote", flag(o.allowRemote)},
         {"--port",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               long long n = 0;
               o.port = parseNumber(v, 0, 65535, n) ? int(n) : -1;
               return o.port >= 0;
           }}},
         {"--ready-file",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               o.readyFile = v;
               return !v.empty();
           }}},
         {"--log",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               o.logFile = v;
               return !v.empty();
           }}},
         {"--exit-with-parent", flag(o.exitWithParent)},
         {"--version",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               o.version = v;
               return true;
           }}},
         {"--estimate",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               o.estimate = v;
               return true;
@@ -141,11 +141,11 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         {"--titled-form", flag(o.titledForm)},
         {"--script-fill", flag(o.scriptFill)},
         {"--missing",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) { return isElementName(v) && o.missing.insert(v).second; }}},
         {"--empty-id", flag(o.emptyId)},
         {"--huge-item1",
-         {Spec::OptionalValue,
+         {OptionRule::OptionalValue,
           [&o](const std::string &v) {
               long long n = DefaultHugeItem1;
               if (!v.empty() && !parseNumber(v, 1, 1LL << 31, n))
@@ -157,7 +157,7 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         {"--wrong-title", flag(o.wrongTitle)},
         {"--case-title", flag(o.caseTitle)},
         {"--delay-ms",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               long long n = 0;
               o.delayMs = parseNumber(v, 0, INT_MAX, n) ? int(n) : -1;
@@ -165,7 +165,7 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
           }}},
         {"--popups", flag(o.popups)},
         {"--redirect-to",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o, httpFault](const std::string &v) {
               // The URL goes into a header: line breaks would forge headers of their own.
               if (v.empty() || v.find_first_of("\r\n") != std::string::npos)
@@ -174,12 +174,13 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
               return httpFault(HttpFault::Redirect);
           }}},
         {"--endless",
-         {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Endless); }}},
+         {OptionRule::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Endless); }}},
         {"--http500",
-         {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Http500); }}},
-        {"--reset", {Spec::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Reset); }}},
+         {OptionRule::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Http500); }}},
+        {"--reset",
+         {OptionRule::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Reset); }}},
         {"--fault-on",
-         {Spec::Value,
+         {OptionRule::Value,
           [&o](const std::string &v) {
               static const std::map<std::string, FaultTarget> targets = {
                   {"form", FaultTarget::Form}, {"answer", FaultTarget::Answer}, {"both", FaultTarget::Both}};
@@ -205,19 +206,19 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
             arg.resize(eq);
             hasValue = true;
         }
-        const auto it = specs.find(arg);
-        if (it == specs.end())
+        const auto it = rules.find(arg);
+        if (it == rules.end())
             return fail("unknown option " + arg);
-        const Spec &spec = it->second;
-        if (spec.kind == Spec::Flag && hasValue)
+        const OptionRule &rule = it->second;
+        if (rule.kind == OptionRule::Flag && hasValue)
             return fail(arg + " takes no value");
-        if (spec.kind == Spec::Value && !hasValue) {
+        if (rule.kind == OptionRule::Value && !hasValue) {
             if (i + 1 >= argc)
                 return fail(arg + " needs a value");
             value = argv[++i];
         }
-        if (!spec.set(value))
-            return fail("invalid or conflicting " + arg + (spec.kind == Spec::Flag ? "" : " " + value));
+        if (!rule.set(value))
+            return fail("invalid or conflicting " + arg + (rule.kind == OptionRule::Flag ? "" : " " + value));
     }
 
     if (o.wrongTitle && o.caseTitle)
