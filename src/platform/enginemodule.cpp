@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QStringList>
 #include <QThread>
@@ -42,9 +43,10 @@ Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString
         return nullptr;
     };
 
-    // The engine binds itself to the application object and its thread at its first use.
+    // The engine binds itself to the application object and its thread at its first use, and it needs
+    // a graphical one.
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!qobject_cast<QGuiApplication *>(app))
         return fail(QStringLiteral("the browser engine needs the application object"));
     if (QThread::currentThread() != app->thread())
         return fail(QStringLiteral("the browser engine runs on the application's thread only"));

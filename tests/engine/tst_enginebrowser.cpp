@@ -634,8 +634,10 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
     QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
     QTest::qWait(500);
     QVERIFY(!QFile::exists(downloaded));
-    // Still the same document.
+    // The document stays, but the load that turned into a download failed, and reads as failed: a
+    // service answering with a file instead of its page must not pass for an untitled page.
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
+    QVERIFY(!text(m_browser->documentTitle()).isEmpty());
 
     QVERIFY(m_browser->click(QStringLiteral("LocalFile")));
     QTest::qWait(500);
