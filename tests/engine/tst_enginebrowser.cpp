@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -342,6 +343,7 @@ private slots:
     void refusesOtherSchemes_data();
     void refusesOtherSchemes();
     void deletingDuringAReadIsSafe();
+    void deletingFromStateChangedIsSafe();
     void deletingTheBrowserEndsItsRenderer();
     void programEndingDuringAReadLeavesNothingBehind_data();
     void programEndingDuringAReadLeavesNothingBehind();
@@ -369,6 +371,8 @@ void TestEngineBrowser::initTestCase()
 
 void TestEngineBrowser::init()
 {
+    // The engine's complaint when a profile goes before its page.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Expect troubles")));
     QString error;
     m_browser = tavik::createEngineBrowser(this, ModuleFile, &error);
     QVERIFY2(m_browser, qPrintable(error));
@@ -679,6 +683,18 @@ void TestEngineBrowser::deletingDuringAReadIsSafe()
     QTimer::singleShot(300, this, [this] { delete m_browser; });
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
     QVERIFY(!m_browser);
+}
+
+void TestEngineBrowser::deletingFromStateChangedIsSafe()
+{
+    // The listener deletes the Browser outright while the page is still reporting its load.
+    connect(m_browser, &Browser::stateChanged, this, [this] {
+        if (m_browser && isComplete(m_browser))
+            delete m_browser;
+    });
+    m_browser->navigate2(m_server->url("/untitled"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_browser, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), 15000);
 }
 
 void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
