@@ -138,8 +138,11 @@ public:
     bool quit()
     {
         process.write("{\"do\":\"quit\"}\n");
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        const bool ended = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                           process.exitCode() == 0;
+        if (!ended)
+            qWarning("the probe did not end well: %s", process.readAllStandardError().constData());
+        return ended;
     }
 };
 
@@ -230,6 +233,13 @@ class TestQtTrayShell : public QObject {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // For sanitizer builds: a leak of Qt's own is no fault of the probe.
+        const QString suppressions = QStringLiteral("suppressions=") +
+                                     qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") +
+                                     QStringLiteral("/tests/tray/lsan.supp");
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   lsan.isEmpty() ? suppressions : lsan + QLatin1Char(':') + suppressions);
         return env;
     }
 
