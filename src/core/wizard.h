@@ -28,6 +28,7 @@ public:
     WizardState &state() { return m_state; }
     const WizardConfig &config() const { return m_config; }
     TrayNotifier &tray() { return *m_tray; }
+    OrderExchange &exchange() { return *m_exchange; }
 
     // Shows the window; its first showing runs Load and the first relayout.
     void show();

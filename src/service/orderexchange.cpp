@@ -16,7 +16,7 @@ OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
 {
     // Each "pump" sleeps until something happens (the engine, the wizard's timer, input) or the limit
     // passes, so waiting costs nothing; the engine's own notifications wake it.
-    const QDeadlineTimer deadline(WaitLimitMs);
+    const QDeadlineTimer deadline(m_waitLimitMs);
     QPointer<Browser> alive(browser);
     auto pump = [&] {
         m_platform.app->pumpEventsWaiting(int(std::max<qint64>(1, deadline.remainingTime())));

@@ -13,12 +13,15 @@ enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
 class OrderExchange {
 public:
     // How long one browser wait may take before it counts as a failed connection.
-    static constexpr int WaitLimitMs = 30000;
+    static constexpr int DefaultWaitLimitMs = 30000;
     static inline const QString ClientVersion = QStringLiteral("1.0.0");
 
     OrderExchange(Wizard &wizard, const Platform &platform);
 
     OrderOutcome Form_ExchangeOrder();
+
+    int waitLimitMs() const { return m_waitLimitMs; }
+    void setWaitLimitMs(int ms) { m_waitLimitMs = ms; }
 
 private:
     enum class WaitResult { Complete, TimedOut, Ended };
@@ -28,6 +31,7 @@ private:
 
     Wizard &m_wizard;
     Platform m_platform;
+    int m_waitLimitMs = DefaultWaitLimitMs;
 };
 
 } // namespace tavik

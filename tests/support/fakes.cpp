@@ -142,6 +142,10 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
     platform.app = &app;
     platform.tray = realTray ? realTray : &tray;
     platform.createBrowser = [this](QObject *parent) -> Browser * {
+        if (realBrowser) {
+            ++browsersMade;
+            return realBrowser(parent);
+        }
         auto *b = new ScriptedBrowser(parent);
         ++browsersMade;
         browser = b;

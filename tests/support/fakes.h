@@ -143,6 +143,8 @@ struct WizardFixture {
     RecordingTrayShell tray;
     QPointer<ScriptedBrowser> browser;
     std::function<void(ScriptedBrowser &)> setUpBrowser;
+    // When set, the wizard gets this browser (the real engine) instead of a scripted one.
+    std::function<Browser *(QObject *parent)> realBrowser;
     int browsersMade = 0;
     std::unique_ptr<Wizard> wizard;
 

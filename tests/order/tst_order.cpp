@@ -1,0 +1,264 @@
+// Orders placed by the real wizard through the real browser engine with the stand-in service.
+#include "platform/enginemodule.h"
+#include "service/orderexchange.h"
+#include "support/fakes.h"
+#include "support/standinservice.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QString Competitors = QStringLiteral(
+    "http://rival-1.example/\r\nhttp://rival-2.example/a?b=c&d=e\r\nhttp://rival-3.example/\r\n"
+    "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/\r\n"
+    "http://rival-8.example/\r\nhttp://rival-9.example/\r\n  http://rival-10.example/ ");
+const QString Password = QStringLiteral("p\"a'ss\\word</script>\u00FC\u20AC");
+
+WizardConfig configFor(const QString &hostAndPort)
+{
+    return {QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, QStringLiteral("http")};
+}
+
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();  // closed again when the server goes
+}
+
+} // namespace
+
+class TestOrder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void acceptedOrderEndToEnd();
+    void outdatedVersion();
+    void unreachableHostRetryThenCancel();
+    void titleDifferingInCase();
+    void emptyIdentification();
+    void retryAfterFailedConfirmationReadsAfresh();
+    void valuesFilledByScript();
+    void missingElement();
+    void waitLimit();
+    void cancelDuringWait_data();
+    void cancelDuringWait();
+
+private:
+    // A wizard against `service`, on the setup page with valid input.
+    std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort);
+    void pressAnalyse(WizardFixture &f) { f.click(1); }
+};
+
+std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPort)
+{
+    auto f = std::make_unique<WizardFixture>(configFor(hostAndPort));
+    f->realBrowser = [](QObject *parent) {
+        QString error;
+        Browser *b = createEngineBrowser(parent, QStringLiteral(TAVIK_TEST_ENGINE_MODULE), &error);
+        if (!b)
+            qWarning("no engine: %s", qPrintable(error));
+        return b;
+    };
+    f->start();
+    f->click(1);
+    f->window().FrameText[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
+    f->click(1);
+    f->window().FrameText[2]->setText(Competitors);
+    f->click(1);
+    f->window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
+    f->window().FrameText[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
+    if (int(f->state().CurrentStep) != 3)
+        qWarning("not on the setup page");
+    return f;
+}
+
+void TestOrder::acceptedOrderEndToEnd()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    auto f = wizardOnSetup(service.hostAndPort());
+    pressAnalyse(*f);
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+    QCOMPARE(int(f->state().CurrentStep), 4);
+    QVERIFY(f->state().OrderAccepted);
+    QCOMPARE(f->settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
+
+    // The real timer completes the order 50 ticks later.
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, 15000);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    const QJsonObject order = orders[0];
+    QCOMPARE(order.value("result").toString(), QStringLiteral("accepted"));
+    QCOMPARE(order.value("email").toString(), QStringLiteral("me@my-shop.example"));
+    QCOMPARE(order.value("website").toString(), QStringLiteral("http://www.my-shop.example/page.html"));
+    // Only spaces at the ends are trimmed; the list keeps its CR-LF breaks.
+    QCOMPARE(order.value("competitors").toString(), Competitors.left(Competitors.size() - 1));
+    QCOMPARE(order.value("passwordSha256").toString(),
+             StandInService::saltedHash(order.value("passwordSalt").toString(), Password));
+    QCOMPARE(order.value("host").toString(), service.hostAndPort());
+
+    const QString id = order.value("order").toString();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
+    QVERIFY(f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
+    QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("Finish"));
+}
+
+void TestOrder::outdatedVersion()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--version"), QStringLiteral("1.0.1")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->messageBox.setNextAnswer(MessageAnswer::Yes);
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
+    QVERIFY(f->messageBox.asked[0].text.contains(QStringLiteral("a newer version (1.0.1) is availible?")));
+    QCOMPARE(f->launcher.opened, QList<QString>{"http://www.tavik.example/downloads/"});
+    QCOMPARE(int(f->state().CurrentStep), 3);
+    QVERIFY(service.orders().isEmpty());
+}
+
+void TestOrder::unreachableHostRetryThenCancel()
+{
+    auto f = wizardOnSetup(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    f->messageBox.setNextAnswer(MessageAnswer::Retry);
+    f->messageBox.setNextAnswer(MessageAnswer::Cancel);
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 2);
+    QCOMPARE(f->messageBox.asked[1].title, QStringLiteral("Connectivity Issues?"));
+    QCOMPARE(int(f->state().CurrentStep), 3);
+    QVERIFY(f->window().FormImage[1]->isVisible());
+    QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
+}
+
+void TestOrder::titleDifferingInCase()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--case-title")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QVERIFY(!f->state().OrderAccepted);
+    QCOMPARE(int(f->state().CurrentStep), 3);
+}
+
+void TestOrder::emptyIdentification()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--empty-id")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
+    pressAnalyse(*f);
+    QVERIFY(f->messageBox.asked.isEmpty());
+    QVERIFY(f->state().OrderAccepted);
+    for (int i = 0; i < 50; ++i)
+        f->wizard->FormScroller_Timer();
+    QCOMPARE(int(f->state().CurrentStep), 5);
+    QCOMPARE(f->window().FrameText[3]->text(), QString());
+    QVERIFY(f->settings.values.contains(QStringLiteral("Tavik Wizard/Menu/LastID")));
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), QString());
+}
+
+void TestOrder::retryAfterFailedConfirmationReadsAfresh()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--wrong-title")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->messageBox.setNextAnswer(MessageAnswer::Retry);
+    f->messageBox.setNextAnswer(MessageAnswer::Cancel);
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 2);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 2);
+    QVERIFY(orders[0].value("order") != orders[1].value("order"));
+    QCOMPARE(f->state().OrderId, orders[1].value("order").toString());
+    QCOMPARE(int(f->state().CurrentStep), 3);
+}
+
+void TestOrder::valuesFilledByScript()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--script-fill"), QStringLiteral("--estimate"), QStringLiteral("5 working days")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    pressAnalyse(*f);
+    QVERIFY(f->messageBox.asked.isEmpty());
+    QVERIFY(f->state().OrderAccepted);
+    QCOMPARE(f->state().EstimatedTime, QStringLiteral("5 working days"));
+    QCOMPARE(f->state().OrderId, service.orders().value(0).value("order").toString());
+}
+
+void TestOrder::missingElement()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--missing"), QStringLiteral("Item5")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QVERIFY(service.orders().isEmpty());
+}
+
+void TestOrder::waitLimit()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--delay-ms"), QStringLiteral("8000")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->wizard->exchange().setWaitLimitMs(1500);
+    QElapsedTimer timer;
+    timer.start();
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QCOMPARE(int(f->state().CurrentStep), 3);
+    qInfo("gave up after %lld ms", timer.elapsed());
+}
+
+void TestOrder::cancelDuringWait_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("close") << true;
+}
+
+void TestOrder::cancelDuringWait()
+{
+    QFETCH(bool, closeWindow);
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--delay-ms"), QStringLiteral("3000")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    QElapsedTimer waiting;
+    bool pressed = false;
+    f->app.onPump = [&] {
+        if (f->state().CurrentStep != 4 || pressed)
+            return;
+        if (!waiting.isValid())
+            waiting.start();
+        if (waiting.elapsed() < 500)
+            return;
+        pressed = true;
+        f->messageBox.setNextAnswer(MessageAnswer::Yes);
+        if (closeWindow)
+            f->window().requestClose(CloseReason::User);
+        else
+            f->click(3);
+    };
+    pressAnalyse(*f);
+    QCOMPARE(f->app.endCount, 1);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Cancel Tavik?"));
+    QVERIFY(!f->state().OrderAccepted);
+    // The engine goes with the wizard, before the application.
+    f.reset();
+}
+
+QTEST_MAIN(TestOrder)
+#include "tst_order.moc"

@@ -1,0 +1,74 @@
+#include "support/standinservice.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace tavik::test {
+
+bool StandInService::start(const QStringList &switches)
+{
+    const QString ready = m_dir.filePath(QStringLiteral("ready"));
+    QFile::remove(ready);
+    QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,
+                        QStringLiteral("--log"), m_dir.filePath(QStringLiteral("orders.jsonl"))};
+    args += switches;
+    m_process.start(m_binary, args);
+    if (!m_process.waitForStarted())
+        return false;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QFile file(ready);
+        if (file.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            m_port = file.readAll().trimmed().toInt(&ok);
+            if (ok && m_port > 0)
+                return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void StandInService::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+}
+
+QList<QJsonObject> StandInService::orders() const
+{
+    QList<QJsonObject> result;
+    QFile file(m_dir.filePath(QStringLiteral("orders.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            result.append(QJsonDocument::fromJson(line).object());
+    return result;
+}
+
+QString StandInService::requestLog()
+{
+    m_stderr += QString::fromUtf8(m_process.readAllStandardError());
+    return m_stderr;
+}
+
+QString StandInService::saltedHash(const QString &saltHex, const QString &password)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::fromHex(saltHex.toLatin1()));
+    hash.addData(password.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace tavik::test
