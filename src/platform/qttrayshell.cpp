@@ -89,15 +89,6 @@ struct QtTrayShell::Notification {
 
 QtTrayShell::QtTrayShell(QObject *parent) : QObject(parent)
 {
-#ifdef TAVIK_NOTIFICATION_SERVER
-    // QSystemTrayIcon asks the platform theme for a D-Bus (StatusNotifierItem) tray icon and draws its
-    // own XEmbed icon and balloon only when it gets none. The theme decides once per process, so asking
-    // it the same question gives Qt's own answer.
-    if (QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme()) {
-        std::unique_ptr<QPlatformSystemTrayIcon> probe(theme->createPlatformSystemTrayIcon());
-        m_qtUsesDBusTray = probe != nullptr;
-    }
-#endif
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QtTrayShell::removeAll);
 }
 
@@ -111,10 +102,28 @@ QtTrayShell::BalloonRoute QtTrayShell::balloonRoute() const
 #ifdef TAVIK_NOTIFICATION_SERVER
     // Without any tray the notification server still tells the user (a desktop with notifications and no
     // tray is common).
-    if (m_qtUsesDBusTray || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (qtUsesDBusTray() || !QSystemTrayIcon::isSystemTrayAvailable())
         return BalloonRoute::NotificationServer;
 #endif
     return BalloonRoute::QtBalloon;
+}
+
+bool QtTrayShell::qtUsesDBusTray() const
+{
+#ifdef TAVIK_NOTIFICATION_SERVER
+    // QSystemTrayIcon asks the platform theme for a D-Bus (StatusNotifierItem) tray icon and draws its
+    // own XEmbed icon and balloon only when it gets none. The theme decides once per process, so asking
+    // it the same question gives Qt's own answer. Asked when first needed: it talks to the session bus.
+    if (!m_qtUsesDBusTray) {
+        QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+        std::unique_ptr<QPlatformSystemTrayIcon> probe(theme ? theme->createPlatformSystemTrayIcon()
+                                                             : nullptr);
+        m_qtUsesDBusTray = probe != nullptr;
+    }
+    return *m_qtUsesDBusTray;
+#else
+    return false;
+#endif
 }
 
 QString QtTrayShell::notificationBody(const QString &text, bool serverReadsMarkup)

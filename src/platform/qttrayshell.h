@@ -70,8 +70,10 @@ private:
     void removeAll();
     void track(const QDBusPendingCall &call);
 
+    bool qtUsesDBusTray() const;
+
     std::map<std::uint64_t, Icon> m_icons;
-    bool m_qtUsesDBusTray = false;
+    mutable std::optional<bool> m_qtUsesDBusTray;
     QList<QDBusPendingCall> m_closing; // closes still on their way when the program ends
 };
 
