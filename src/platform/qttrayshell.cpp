@@ -213,11 +213,15 @@ void QtTrayShell::showBalloon(Icon &icon, const Balloon &balloon)
 
 void QtTrayShell::showQtBalloonWhenDocked(Icon &icon, const Balloon &balloon)
 {
-    // A tray takes a new icon in within milliseconds; a balloon shown before would point at the corner
-    // of the screen. Wait for the icon to move, or a second at most.
+    // An XEmbed tray takes a new icon in within milliseconds; a balloon shown before would point at the
+    // corner of the screen. Wait for the icon to move, or a second at most.
     constexpr int MaxDockWaitMs = 1000;
     const auto docked = [&icon] {
+#ifdef TAVIK_NOTIFICATION_SERVER
         return icon.tray->geometry() != icon.undocked || icon.added.elapsed() >= MaxDockWaitMs;
+#else
+        return true; // other shells place the icon as it is added
+#endif
     };
     const auto show = [&icon](const Balloon &b) {
         // Qt's balloon shows its texts as plain text.
