@@ -215,7 +215,7 @@ void QtTrayShell::showQtBalloonWhenDocked(Icon &icon, const Balloon &balloon)
 {
     // An XEmbed tray takes a new icon in within milliseconds; a balloon shown before would point at the
     // corner of the screen. Wait for the icon to move, or a second at most.
-    constexpr int MaxDockWaitMs = 1000;
+    [[maybe_unused]] constexpr int MaxDockWaitMs = 1000;
     const auto docked = [&icon] {
 #ifdef TAVIK_NOTIFICATION_SERVER
         return icon.tray->geometry() != icon.undocked || icon.added.elapsed() >= MaxDockWaitMs;
