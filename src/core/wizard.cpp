@@ -384,6 +384,10 @@ void Wizard::FormScroller_Timer()
         break;
     case 4:
         analysisTick(*m_window, m_state, *m_platform.settings, [this] { relayout(*m_window, m_state); });
+        // Once the order is complete nothing needs the engine any more: its page, profile and helper
+        // processes go (the module stays loaded).
+        if (m_state.CurrentStep == 5)
+            releaseBrowser();
         break;
     default:
         break;
@@ -401,7 +405,9 @@ Browser *Wizard::browser()
 
 void Wizard::releaseBrowser()
 {
-    delete m_browser.data();
+    // Later, not now: the engine may be in the middle of delivering one of its own signals.
+    if (m_browser)
+        m_browser->deleteLater();
 }
 
 } // namespace tavik

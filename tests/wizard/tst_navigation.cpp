@@ -548,6 +548,9 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
     QVERIFY(f.window().FormLabel[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
     QCOMPARE(f.window().FormScroller->interval(), 0);
+    // Nothing needs the engine after completion.
+    QTRY_VERIFY(f.browser.isNull());
+    QVERIFY(!f.wizard->hasBrowser());
 
     f.click(1);  // Finish
     QCOMPARE(f.app.endCount, 1);
