@@ -132,6 +132,8 @@ namespace {
 constexpr std::size_t MaxAbandoned = 8;
 // Read a property in pieces of this many 32-bit units.
 constexpr std::uint32_t PropertyChunk = 1 << 20;
+// Room made at once for an incremental transfer that announces its size; beyond it, it grows as it comes.
+constexpr std::uint32_t MaxReserve = 64 << 20;
 } // namespace
 
 std::unique_ptr<X11Clipboard::Worker> X11Clipboard::Worker::start(bool reuseUnchanged)
@@ -429,9 +431,15 @@ void X11Clipboard::Worker::selectionNotify(const xcb_selection_notify_event_t *e
         return;
     }
     if (type == m_incr) {
-        // Deleting the property (done by readProperty) asks the owner for the first chunk.
+        // Deleting the property (done by readProperty) asks the owner for the first chunk. Its value
+        // is at least the size of the whole text.
         transfer.incremental = true;
         transfer.type = XCB_NONE;
+        if (transfer.wanted && data.size() >= 4) {
+            std::uint32_t size = 0;
+            std::memcpy(&size, data.constData(), 4);
+            transfer.data.reserve(qsizetype(std::min<std::uint32_t>(size, MaxReserve)));
+        }
         return;
     }
     if (!isText(type)) {
@@ -455,10 +463,10 @@ void X11Clipboard::Worker::propertyNotify(const xcb_property_notify_event_t *eve
         return;
     Transfer &transfer = it->second;
     xcb_atom_t type = XCB_NONE;
-    QByteArray chunk;
     std::size_t length = 0;
-    // Abandoned transfers are drained without keeping their data.
-    if (!readProperty(event->window, m_property, transfer.wanted, &type, &chunk, &length)) {
+    // The chunk goes straight behind the ones before; abandoned transfers are drained without keeping
+    // their data.
+    if (!readProperty(event->window, m_property, transfer.wanted, &type, &transfer.data, &length)) {
         finish(event->window, {false, QString()});
         return;
     }
@@ -469,12 +477,10 @@ void X11Clipboard::Worker::propertyNotify(const xcb_property_notify_event_t *eve
         return;
     }
     transfer.type = type;
-    if (transfer.wanted)
-        transfer.data += chunk;
 }
 
-// Reads and deletes a property: its type, its bytes when `keep` and they are 8-bit text, and its
-// length in bytes.
+// Reads and deletes a property: its type, its bytes appended to `data` when `keep`, and its length in
+// bytes.
 bool X11Clipboard::Worker::readProperty(xcb_window_t window, xcb_atom_t property, bool keep, xcb_atom_t *type,
                                         QByteArray *data, std::size_t *length)
 {
@@ -493,7 +499,7 @@ bool X11Clipboard::Worker::readProperty(xcb_window_t window, xcb_atom_t property
         *type = reply->type;
         const int bytes = xcb_get_property_value_length(reply.get());
         *length += std::size_t(bytes);
-        if (reply->format == 8 && keep)
+        if (keep)
             data->append(static_cast<const char *>(xcb_get_property_value(reply.get())), bytes);
         if (reply->bytes_after == 0 || bytes == 0)
             break;
