@@ -53,7 +53,7 @@ WizardWindow::WizardWindow(const WizardConfig &config, QWidget *parent) : QWidge
 {
     // Stand-ins for the designed families, metric-compatible where one exists.
     QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
-    QFont::insertSubstitution(QStringLiteral("Trebuchet MS"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("Trebuchet MS"), QStringLiteral("Carlito"));
     build(config);
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
