@@ -45,18 +45,19 @@ xcb_window_t clipboardOwner()
     return owner;
 }
 
+std::unique_ptr<QProcess> xclip;
+
 // xclip holding a text of `size` bytes; started once per size.
 bool ownClipboard(qint64 size)
 {
-    static std::unique_ptr<QProcess> xclip;
     static qint64 current = -1;
     if (current == size && xclip && xclip->state() == QProcess::Running)
         return true;
     const xcb_window_t before = clipboardOwner();
     auto process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-quiet")});
+    process->start(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet")});
     if (!process->waitForStarted())
         return false;
     process->write(textOf(size));
@@ -135,5 +136,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (xclip) {
+        xclip->kill();
+        xclip->waitForFinished();
+    }
     return 0;
 }
