@@ -1,4 +1,5 @@
-// make-pictures <outdir>: draws every picture of the wizard window into <outdir>.
+// make-pictures <outdir> [<desktop-icon-dir>]: draws every picture of the wizard window into <outdir>,
+// and the larger program icons for the desktop's icon theme into <desktop-icon-dir>.
 // The output depends only on this code and the font files, so rerunning it gives the same bytes.
 
 #include "canvas.h"
@@ -72,8 +73,8 @@ bool fontsPresent()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-pictures <outdir>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make-pictures <outdir> [<desktop-icon-dir>]\n");
         return 2;
     }
     if (!fontsPresent())
@@ -142,6 +143,18 @@ int main(int argc, char **argv)
     ok = ok && writeBoth(dir, QStringLiteral("icon-help"), [](int s) { return drawGlyph(Glyph::Help, s); });
 
     ok = ok && writeBoth(dir, QStringLiteral("hand-cursor"), drawHandCursor);
+
+    // The desktop's icon theme also wants larger renditions than the window carries. They go to a folder
+    // of their own, so the program's resources stay as they are.
+    if (argc == 3) {
+        QDir icons(QString::fromLocal8Bit(argv[2]));
+        if (!icons.mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "make-pictures: cannot create %s\n", argv[2]);
+            return 1;
+        }
+        for (int size : {64, 128, 256})
+            ok = ok && writePng(icons, QStringLiteral("app-%1.png").arg(size), drawAppIcon(size, 1));
+    }
 
     return ok ? 0 : 1;
 }
