@@ -13,6 +13,7 @@ namespace {
 
 // Filled by the first successful load and kept for the life of the process: the engine's code may
 // still be running when the program ends, so the module is never unloaded.
+QLibrary *g_module = nullptr;
 CreateBrowserFn g_create = nullptr;
 
 constexpr const char *ModuleBaseName = "tavik-engine";
@@ -28,8 +29,12 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
         return nullptr;
     }
     auto create = reinterpret_cast<CreateBrowserFn>(library->resolve(CreateBrowserSymbol));
-    if (!create)
+    if (!create) {
         *error = library->errorString();
+        delete library;
+        return nullptr;
+    }
+    g_module = library;
     return create;
 }
 
@@ -51,7 +56,7 @@ Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString
     if (QThread::currentThread() != app->thread())
         return fail(QStringLiteral("the browser engine runs on the application's thread only"));
 
-    if (!g_create) {
+    if (!g_module) {
         QStringList candidates;
         if (!modulePath.isEmpty())
             candidates << modulePath;
@@ -62,11 +67,11 @@ Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString
         for (const QString &file : std::as_const(candidates)) {
             QString why;
             g_create = loadModule(file, &why);
-            if (g_create)
+            if (g_module)
                 break;
             failures << why;
         }
-        if (!g_create)
+        if (!g_module)
             return fail(failures.join(QLatin1String("; ")));
     }
 

@@ -708,8 +708,8 @@ void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
 void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("Browser deleted after the end") << "delete";
-    QTest::newRow("Browser never deleted") << "keep";
+    QTest::newRow("Browser deleted before the application object") << "delete";
+    QTest::newRow("Browser outliving the application object") << "keep";
 }
 
 void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
@@ -728,7 +728,8 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
     const QByteArray out = child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(child.exitCode() == 3, err.constData());
+    QVERIFY2(child.exitCode() == 3,
+             qPrintable(QString::number(child.exitCode()) + QLatin1Char(' ') + err.right(3000)));
     QVERIFY2(out.contains("read: none"), out.constData());
     QVERIFY2(!err.contains("Expect troubles"), err.constData());
     auto leftBehind = [&ownBefore] {
@@ -761,9 +762,10 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
 static int runChild(int argc, char **argv, const QByteArray &mode)
 {
     int rc = 0;
+    Browser *browser = nullptr;
     {
         QApplication app(argc, argv);
-        Browser *browser = tavik::createEngineBrowser(nullptr, ModuleFile);
+        browser = tavik::createEngineBrowser(nullptr, ModuleFile);
         if (!browser)
             return 10;
         QTimer::singleShot(0, browser, [browser] {
@@ -782,6 +784,9 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
         if (mode == "delete")
             delete browser;
     }
+    // Its engine went when the application's loop ended; what is left is a plain object.
+    if (mode == "keep")
+        delete browser;
     std::fflush(stdout);
     return rc;
 }
