@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -242,6 +244,7 @@ private slots:
     void faults_data();
     void faults();
     void unrecordedOrder();
+    void stopRightAfterReady();
     void commandLine_data();
     void commandLine();
 };
@@ -700,6 +703,25 @@ void TestOrderService::unrecordedOrder()
     QVERIFY(Page::parse(answer.body).title != QStringLiteral("TVK-UNRECORDED01"));
     QVERIFY(service.stop());
     QVERIFY(service.requestLog().contains("could not record"));
+}
+
+void TestOrderService::stopRightAfterReady()
+{
+    // Scripts stop the service as soon as the port is announced; no stop may be lost in that moment.
+    for (int round = 0; round < 20; ++round) {
+        QTemporaryDir dir;
+        const QString ready = dir.filePath("ready");
+        QProcess process;
+        process.start(TAVIK_ORDER_SERVICE_BINARY, {"--port", "0", "--ready-file", ready});
+        QVERIFY(process.waitForStarted(30000));
+        // Polled without the event loop's pauses, to stop it as early as a shell loop would.
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(ready) && !deadline.hasExpired())
+            QThread::usleep(100);
+        process.terminate();
+        QVERIFY2(process.waitForFinished(30000), "the service ignored a stop");
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 void TestOrderService::commandLine_data()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavik::orderservice {
@@ -245,7 +246,9 @@ int OrderService::bind()
 
 bool OrderService::run()
 {
-    return m_server.listen_after_bind();
+    const bool served = m_stopping || m_server.listen_after_bind();
+    m_runEnded = true;
+    return served;
 }
 
 void OrderService::stop()
@@ -255,6 +258,10 @@ void OrderService::stop()
         m_stopping = true;
     }
     m_stopWake.notify_all();
+    // The library ignores a stop that comes before it serves (a script may stop the service as soon as
+    // the port is announced): wait until it serves, or until run() has seen the flag and given up.
+    while (!m_server.is_running() && !m_runEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_server.stop();
     // A browser keeps its connection open between requests, and the library would wait out that idle
     // time before it ends: end them now, the listening socket is already closed.

@@ -44,6 +44,7 @@ private:
     httplib::Server m_server;
     int m_port = -1;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_runEnded{false};
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
 };
