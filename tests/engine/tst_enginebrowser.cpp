@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -97,12 +99,22 @@ document.getElementById('Cookie').value = document.cookie;
 </script></body></html>
 )HTML";
 
-// Keeps the page's thread busy for a while once loaded, so that a read waits.
+// Keeps the page's thread busy once loaded, so that a read waits, until the server says stop (or half
+// a minute has passed).
 const char BusyPage[] = R"HTML(<!DOCTYPE html>
 <html><body><input id="Item1" value="x">
 <script>
 window.addEventListener('load', function () {
-    setTimeout(function () { var t = Date.now(); while (Date.now() - t < 10000) {} }, 0);
+    setTimeout(function () {
+        var end = Date.now() + 30000;
+        while (Date.now() < end) {
+            var request = new XMLHttpRequest();
+            request.open('GET', '/busy-state', false);
+            request.send();
+            if (request.responseText === 'stop')
+                break;
+        }
+    }, 0);
 });
 </script></body></html>
 )HTML";
@@ -139,7 +151,18 @@ public:
         m_server.Get("/script-title",
                      html("<html><body><script>document.title = 'Set by script';</script></body></html>"));
         m_server.Get("/misbehave", html(MisbehavingPage));
-        m_server.Get("/busy", html(BusyPage));
+        m_server.Get("/busy", [this](const httplib::Request &, httplib::Response &res) {
+            m_spinning = true;
+            res.set_content(BusyPage, "text/html; charset=utf-8");
+        });
+        m_server.Get("/busy-state", [this](const httplib::Request &, httplib::Response &res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(m_spinning ? "spin" : "stop", "text/plain");
+        });
+        m_server.Get("/busy-stop", [this](const httplib::Request &, httplib::Response &res) {
+            m_spinning = false;
+            res.set_content("stopped", "text/plain");
+        });
         m_server.Get("/storage", [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Set-Cookie", "session=kept; Max-Age=86400; Path=/");
             res.set_header("Cache-Control", "max-age=86400");
@@ -196,6 +219,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return int(std::count(m_paths.begin(), m_paths.end(), path));
     }
+    void stopSpinning() { m_spinning = false; }
     std::vector<Submission> submissions()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -206,6 +230,7 @@ private:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<bool> m_spinning{false};
     std::mutex m_mutex;
     std::vector<std::string> m_paths;
     std::vector<Submission> m_submissions;
@@ -683,6 +708,7 @@ void TestEngineBrowser::deletingDuringAReadIsSafe()
     QTimer::singleShot(300, this, [this] { delete m_browser; });
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
     QVERIFY(!m_browser);
+    m_server->stopSpinning();
 }
 
 void TestEngineBrowser::deletingFromStateChangedIsSafe()
@@ -725,6 +751,7 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(120000));
+    m_server->stopSpinning();
     const QByteArray out = child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -779,6 +806,9 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
             QTimer::singleShot(300, [] { QCoreApplication::exit(3); });
             const std::optional<QString> value = browser->elementValue(QStringLiteral("Item1"));
             std::printf("read: %s\n", value ? "value" : "none");
+            // The page may end its script now, so that its renderer can end with the program.
+            const QUrl page(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"));
+            httplib::Client(page.host().toStdString(), page.port()).Get("/busy-stop");
         });
         rc = app.exec();
         if (mode == "delete")
