@@ -155,6 +155,16 @@ int main(int argc, char **argv)
         const bool second = waitForLoad(browser, browser->busy());
         out[QStringLiteral("second_load_ms")] = clock.nsecsElapsed() / 1e6;
 
+        std::vector<double> later;
+        for (int i = 0; i < 9; ++i) {
+            clock.restart();
+            browser->navigate2(address, 0);
+            waitForLoad(browser, browser->busy());
+            later.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::nth_element(later.begin(), later.begin() + 4, later.end());
+        out[QStringLiteral("later_load_ms")] = later[4];
+
         std::vector<double> reads;
         for (int i = 0; i < 21; ++i) {
             clock.restart();
