@@ -1,6 +1,7 @@
 #include "core/wizard.h"
 
 #include "capture/clipboardwatcher.h"
+#include "core/keyboardaccess.h"
 #include "core/textrules.h"
 #include "notify/traynotifier.h"
 #include "service/analysiswait.h"
@@ -36,6 +37,7 @@ Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *pa
                                             windowIdentifier(m_window.get()), m_window->windowIconPicture());
     m_exchange = std::make_unique<OrderExchange>(*this, m_platform);
     wireEvents();
+    new KeyboardAccess(*this);  // owned by the wizard
 }
 
 Wizard::~Wizard()

@@ -1,0 +1,382 @@
+// The wizard without a mouse: a whole order placed with keys alone, the keys of hidden buttons dead,
+// and what a screen reader finds (names, descriptions, push buttons it can press).
+#include "core/keyboardaccess.h"
+#include "support/fakes.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QStringList Competitors = {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/"),
+                                 QStringLiteral("http://c.example/"), QStringLiteral("http://d.example/"),
+                                 QStringLiteral("http://e.example/"), QStringLiteral("http://f.example/"),
+                                 QStringLiteral("http://g.example/"), QStringLiteral("http://h.example/"),
+                                 QStringLiteral("http://i.example/"), QStringLiteral("http://j.example/")};
+
+ScriptedBrowser::Page formPage()
+{
+    ScriptedBrowser::Page page;
+    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
+                   {QStringLiteral("Item2"), QStringLiteral("1.0.0")},
+                   {QStringLiteral("Item3"), QStringLiteral("TVK-KEYS")},
+                   {QStringLiteral("Item4"), QString()},
+                   {QStringLiteral("Item5"), QString()},
+                   {QStringLiteral("Item6"), QString()},
+                   {QStringLiteral("Item7"), QString()},
+                   {QStringLiteral("Submit1"), QString()}};
+    return page;
+}
+
+void acceptOrders(WizardFixture &f)
+{
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return formPage(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            ScriptedBrowser::Page answer;
+            answer.title = QStringLiteral("TVK-KEYS");
+            return answer;
+        };
+    };
+}
+
+// Keys go where the keyboard sends them: to the widget holding the focus, else to the active window.
+QWidget *keyTarget(WizardFixture &f)
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused ? focused : &f.window();
+}
+
+void key(WizardFixture &f, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(keyTarget(f), k, modifiers);
+}
+
+void type(WizardFixture &f, const QString &text)
+{
+    QTest::keyClicks(keyTarget(f), text);
+}
+
+void start(WizardFixture &f)
+{
+    f.start();
+    f.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+}
+
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void orderWithTheKeyboardAlone();
+    void keysOfHiddenButtonsAreDead();
+    void helpAndCancelKeys();
+    void namesAndDescriptions_data();
+    void namesAndDescriptions();
+    void continueIsNamedLikeItsCaption();
+    void screenReaderPressesPictureButtons();
+};
+
+void TestKeyboard::orderWithTheKeyboardAlone()
+{
+    WizardFixture f;
+    acceptOrders(f);
+    start(f);
+    WizardWindow &w = f.window();
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == &w);
+
+    key(f, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 1);
+    // The hint counts as empty, as for a click.
+    key(f, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
+    QCOMPARE(int(f.state().CurrentStep), 1);
+
+    // Tab reaches the website field, whose hint goes as it takes the focus.
+    key(f, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.FrameText[1]->widget());
+    QCOMPARE(w.FrameText[1]->text(), QString());
+    type(f, QStringLiteral("http://www.my-shop.example/"));
+    key(f, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 2);
+
+    // The competitor list, one line each, then the check box after it.
+    key(f, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.FrameText[2]->widget());
+    for (int i = 0; i < Competitors.size(); ++i) {
+        if (i > 0)
+            key(f, Qt::Key_Return);
+        type(f, Competitors[i]);
+    }
+    key(f, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.FrameCheck[0]->widget());
+    key(f, Qt::Key_Space);
+    QCOMPARE(w.FrameCheck[0]->value(), 0);
+    key(f, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 3);
+
+    // E-mail, then password: the order of the fields is the design's.
+    key(f, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.FrameText[0]->widget());
+    QCOMPARE(w.FrameText[0]->text(), QString());
+    type(f, QStringLiteral("me@my-shop.example"));
+    key(f, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.FrameText[4]->widget());
+    type(f, QStringLiteral("secret1"));
+    key(f, Qt::Key_N, Qt::AltModifier); // ANALYSE!
+
+    QCOMPARE(f.browser->submissions.size(), 1);
+    const std::map<QString, QString> &sent = f.browser->submissions[0];
+    QCOMPARE(sent.at(QStringLiteral("Item4")), QStringLiteral("me@my-shop.example"));
+    QCOMPARE(sent.at(QStringLiteral("Item5")), QStringLiteral("http://www.my-shop.example/"));
+    QCOMPARE(sent.at(QStringLiteral("Item6")), Competitors.join(QStringLiteral("\r\n")));
+    QCOMPARE(sent.at(QStringLiteral("Item7")), QStringLiteral("secret1"));
+    QVERIFY(f.state().OrderAccepted);
+
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 5, 20000);
+    QCOMPARE(w.FrameText[3]->text(), QStringLiteral("TVK-KEYS"));
+    QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-KEYS"));
+    key(f, Qt::Key_N, Qt::AltModifier); // Finish
+    QCOMPARE(f.app.endCount, 1);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+}
+
+void TestKeyboard::keysOfHiddenButtonsAreDead()
+{
+    WizardFixture f;
+    acceptOrders(f);
+    start(f);
+    WizardWindow &w = f.window();
+    // Previous is hidden on the first page.
+    key(f, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+    key(f, Qt::Key_N, Qt::AltModifier);
+    key(f, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+
+    key(f, Qt::Key_N, Qt::AltModifier);
+    // The key follows the button, not the page: a hidden button's key is dead wherever it is hidden.
+    w.FormImage[2]->setVisible(false);
+    key(f, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 1);
+    w.FormImage[2]->setVisible(true);
+    key(f, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+    key(f, Qt::Key_N, Qt::AltModifier);
+    w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    key(f, Qt::Key_N, Qt::AltModifier);
+    w.FrameText[2]->setText(Competitors.join(QStringLiteral("\r\n")));
+    key(f, Qt::Key_N, Qt::AltModifier);
+    w.FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    w.FrameText[4]->setText(QStringLiteral("secret1"));
+
+    // While the order is being placed, Continue and Previous are hidden and their keys do nothing.
+    int pressedDuringExchange = 0;
+    f.app.onPump = [&] {
+        if (pressedDuringExchange++ > 0)
+            return;
+        QCOMPARE(int(f.state().CurrentStep), 4);
+        QVERIFY(!w.FormImage[1]->isVisible());
+        key(f, Qt::Key_N, Qt::AltModifier);
+        key(f, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(int(f.state().CurrentStep), 4);
+    };
+    key(f, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(pressedDuringExchange > 0);
+    f.app.onPump = nullptr;
+    QCOMPARE(int(f.state().CurrentStep), 4);
+    QCOMPARE(f.browser->navigations.size(), 1);
+    QCOMPARE(f.browser->submissions.size(), 1);
+    // And after it, while the analysis is counted down.
+    key(f, Qt::Key_N, Qt::AltModifier);
+    key(f, Qt::Key_P, Qt::AltModifier);
+    QCOMPARE(int(f.state().CurrentStep), 4);
+    QCOMPARE(f.browser->navigations.size(), 1);
+    QVERIFY(f.messageBox.asked.isEmpty());
+}
+
+void TestKeyboard::helpAndCancelKeys()
+{
+    WizardFixture f;
+    start(f);
+    // Cancel asks first; No keeps everything.
+    f.messageBox.setNextAnswer(MessageAnswer::No);
+    key(f, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Cancel Tavik?"));
+    QCOMPARE(f.app.endCount, 0);
+
+    // Help opens the guide beside the wizard, by Alt+H or F1.
+    auto helpWindows = [] {
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown += top->isVisible() && top->inherits("tavik::HelpWindow");
+        return shown;
+    };
+    QCOMPARE(helpWindows(), 0);
+    key(f, Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(helpWindows(), 1);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("tavik::HelpWindow"))
+            top->close();
+    QTRY_COMPARE(helpWindows(), 0);
+    f.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    key(f, Qt::Key_F1);
+    QTRY_COMPARE(helpWindows(), 1);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+
+    f.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    f.messageBox.setNextAnswer(MessageAnswer::Yes);
+    key(f, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f.app.endCount, 1);
+}
+
+void TestKeyboard::namesAndDescriptions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name"); // empty: any name will do
+    QTest::addColumn<int>("role");
+
+    const int button = int(QAccessible::Button);
+    QTest::newRow("logo") << "FormImage0"
+                          << "Visit www.tavik.example" << button;
+    QTest::newRow("Continue") << "FormImage1"
+                              << "Continue" << button;
+    QTest::newRow("Previous") << "FormImage2"
+                              << "Previous" << button;
+    QTest::newRow("Cancel") << "FormImage3"
+                            << "Cancel" << button;
+    QTest::newRow("Help") << "FormImage4"
+                          << "Help" << button;
+    QTest::newRow("e-mail") << "FrameText0"
+                            << "New Account Email Address" << int(QAccessible::EditableText);
+    QTest::newRow("website") << "FrameText1"
+                             << "Your Website Page To Analyse" << int(QAccessible::EditableText);
+    QTest::newRow("competitors") << "FrameText2"
+                                 << "Your Competitor List" << int(QAccessible::EditableText);
+    QTest::newRow("order id") << "FrameText3"
+                              << "Your Order Identification Number" << int(QAccessible::EditableText);
+    QTest::newRow("password") << "FrameText4"
+                              << "Choose Account Password" << int(QAccessible::EditableText);
+    QTest::newRow("tray check box") << "FrameCheck0"
+                                    << "Enable Tray-Icon Popup Notification" << int(QAccessible::CheckBox);
+    QTest::newRow("sample report") << "DragImage"
+                                   << "" << -1;
+    for (int k = 0; k < 4; ++k)
+        QTest::addRow("scroll arrow %d", k) << QStringLiteral("DragArrow%1").arg(k) << "" << -1;
+    QTest::newRow("website illustration") << "FrameImage0"
+                                          << "" << -1;
+    QTest::newRow("competitor illustration") << "FrameImage1"
+                                             << "" << -1;
+}
+
+void TestKeyboard::namesAndDescriptions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    const int index = control.back().isDigit() ? control.back().digitValue() : -1;
+    QWidget *widget = nullptr;
+    if (control.startsWith(QLatin1String("FormImage")))
+        widget = w.FormImage[size_t(index)]->widget();
+    else if (control.startsWith(QLatin1String("FrameText")))
+        widget = w.FrameText[size_t(index)]->widget();
+    else if (control == QLatin1String("FrameCheck0"))
+        widget = w.FrameCheck[0]->widget();
+    else if (control == QLatin1String("DragImage"))
+        widget = w.DragImage->widget();
+    else if (control.startsWith(QLatin1String("DragArrow")))
+        widget = w.DragArrow[size_t(index)]->widget();
+    else if (control.startsWith(QLatin1String("FrameImage")))
+        widget = w.FrameImage[size_t(index)]->widget();
+    QVERIFY(widget);
+    QAccessibleInterface *iface = accessible(widget);
+    QVERIFY(iface);
+    if (name.isEmpty())
+        QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+    else
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+    if (role >= 0)
+        QCOMPARE(int(iface->role()), role);
+    // Each button's tool tip names its key.
+    if (control.startsWith(QLatin1String("FormImage")) && index > 0) {
+        const QString key = KeyboardAccess::keyFor(index).toString(QKeySequence::NativeText);
+        QVERIFY2(widget->toolTip().contains(key), qPrintable(widget->toolTip()));
+        QCOMPARE(w.FormImageTxt[size_t(index)]->widget()->toolTip(), widget->toolTip());
+    }
+}
+
+void TestKeyboard::continueIsNamedLikeItsCaption()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    QWidget *picture = w.FormImage[1]->widget();
+    auto check = [&](const QString &name) {
+        QTRY_COMPARE(accessible(picture)->text(QAccessible::Name), name);
+        QVERIFY(picture->toolTip().startsWith(name + QStringLiteral(" (")));
+    };
+    check(QStringLiteral("Continue"));
+    f.wizard->pageChange(0, 3);
+    w.FormImageTxt[1]->setCaption(QStringLiteral("ANALYSE!"));
+    check(QStringLiteral("ANALYSE!"));
+    const QString analyse = accessible(picture)->text(QAccessible::Description);
+    f.wizard->pageChange(3, 2);
+    w.FormImageTxt[1]->setCaption(QStringLiteral("Continue       "));
+    check(QStringLiteral("Continue"));
+    QVERIFY(accessible(picture)->text(QAccessible::Description) != analyse);
+    f.wizard->pageChange(2, 5);
+    w.FormImageTxt[1]->setCaption(QStringLiteral("Finish"));
+    check(QStringLiteral("Finish"));
+}
+
+void TestKeyboard::screenReaderPressesPictureButtons()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    auto press = [&](int index) {
+        QAccessibleActionInterface *actions =
+            accessible(w.FormImage[size_t(index)]->widget())->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(1);
+    QTRY_COMPARE(int(f.state().CurrentStep), 1);
+    press(2);
+    QTRY_COMPARE(int(f.state().CurrentStep), 0);
+    // Previous is hidden again: pressing it does nothing, not even later.
+    press(2);
+    QTest::qWait(50);
+    QCOMPARE(int(f.state().CurrentStep), 0);
+    press(0);
+    QTRY_COMPARE(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")});
+    const QStringList keys = accessible(w.FormImage[1]->widget())
+                                 ->actionInterface()
+                                 ->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(keys, QStringList{KeyboardAccess::keyFor(1).toString(QKeySequence::NativeText)});
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
