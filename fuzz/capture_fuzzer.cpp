@@ -1,0 +1,112 @@
+// Holds the watcher's step from a changed clipboard text to the appended line and the balloon, and the
+// tray record's fixed-width fields, on any text:
+//  - a text is taken exactly when it is short enough and holds "http" and "/" (in any letter case);
+//  - the candidate is the decoded text, or the part strictly between its first "url=" and the first "&"
+//    behind it, so it is always a piece of the decoded text;
+//  - the balloon's title and text, and the tooltip, become fields of exactly their width with their NUL
+//    inside it, holding the start of the text and never half of a surrogate pair.
+// The first byte chooses how the rest becomes text: '0' UTF-8, '1' Latin-1, '2' UTF-16 (any code units,
+// lone surrogates included); other bytes pick the same way by their value modulo 3. The capture count
+// for the title comes from the first four bytes of the rest.
+#include "capture/clipboardwatcher.h"
+#include "capture/deurlencode.h"
+#include "core/textrules.h"
+#include "notify/traynotifier.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tavik;
+
+namespace {
+
+QString textFrom(const uint8_t *data, size_t size)
+{
+    const char *bytes = reinterpret_cast<const char *>(data + 1);
+    const qsizetype length = qsizetype(size - 1);
+    switch (data[0] % 3) {
+    case 0:
+        return QString::fromUtf8(bytes, length);
+    case 1:
+        return QString::fromLatin1(bytes, length);
+    default: {
+        QString text(length / 2, Qt::Uninitialized);
+        std::memcpy(text.data(), bytes, size_t(length / 2) * sizeof(char16_t));
+        return text;
+    }
+    }
+}
+
+[[noreturn]] void fail(const char *what, const QString &input, const QString &detail = QString())
+{
+    std::fprintf(stderr, "%s\n input:  %s\n detail: %s\n", what, input.toUtf8().toPercentEncoding().constData(),
+                 detail.toUtf8().toPercentEncoding().constData());
+    std::abort();
+}
+
+// The field's promises, whatever the text: exactly its width; the start of the text, as much of it as
+// fits before the NUL, less one character only where the cut would split a surrogate pair; the NUL;
+// spaces to the end. The shell reads up to the first NUL, which is then always within the width.
+void checkField(const QString &text, int width, const QString &input)
+{
+    const QString field = TrayNotifier::fixedField(text, width);
+    if (field.size() != width)
+        fail("field is not exactly its width", input, QString::number(field.size()));
+    qsizetype kept = std::min<qsizetype>(text.size(), width - 1);
+    if (kept < text.size() && kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    const QString expected = text.left(kept) + QChar(0) + QString(width - kept - 1, QLatin1Char(' '));
+    if (field != expected)
+        fail("field is not the text's start, a NUL and spaces", input, field);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QString input = textFrom(data, size);
+
+    Capture capture;
+    const bool taken = captureFromText(input, capture);
+    const QString lowered = lowerInPlace(input);
+    const bool looksLikeAddress = input.size() <= MaxCaptureChars && lowered.contains(QLatin1String("http")) &&
+                                  lowered.contains(QLatin1Char('/'));
+    if (taken != looksLikeAddress)
+        fail(taken ? "taken although it is no address" : "an address was not taken", input);
+
+    if (taken) {
+        QString decoded = input;
+        ModuleTools_HTML_DeURLencode(decoded);
+        const qsizetype url = lowerInPlace(decoded).indexOf(QLatin1String("url="));
+        const qsizetype amp = url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);
+        if (capture.urlMark != std::int32_t(url + 1) || capture.ampersandMark != std::int32_t(amp + 1))
+            fail("marks are not the positions of url= and the & behind it", input,
+                 QStringLiteral("%1 %2").arg(capture.urlMark).arg(capture.ampersandMark));
+        if (url >= 0 && amp >= 0) {
+            // Strictly between: never the marks themselves, never past the "&".
+            if (capture.candidate != decoded.mid(url + 4, amp - url - 4) || capture.candidate.contains(QLatin1Char('&')))
+                fail("unwrapped candidate is not the part between url= and &", input, capture.candidate);
+        } else if (capture.candidate != decoded) {
+            fail("candidate is not the decoded text", input, capture.candidate);
+        }
+        if (!decoded.contains(capture.candidate))
+            fail("candidate is not a piece of the decoded text", input, capture.candidate);
+    }
+
+    // The balloon and the tooltip, for this text as the capture and as any other text.
+    std::int32_t count = 0;
+    std::memcpy(&count, data + 1, std::min<size_t>(size - 1, sizeof count));
+    const QString title = captureTrayTitle(count);
+    if (!title.startsWith(QLatin1String("Tavik Wizard (")) || !title.endsWith(QLatin1Char(')')))
+        fail("title is not the wizard's", input, title);
+    checkField(title, NotifyIconData::InfoTitleChars, input);
+    const QString message = captureTrayMessage(taken ? capture.candidate : input);
+    checkField(message, NotifyIconData::InfoChars, input);
+    checkField(input, NotifyIconData::TipChars, input);
+    checkField(input, NotifyIconData::InfoTitleChars, input);
+    return 0;
+}
