@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -367,6 +368,7 @@ private slots:
     void downloadsAndLocalLinksGoNowhere();
     void refusesOtherSchemes_data();
     void refusesOtherSchemes();
+    void pageProcessEndingLeavesNoDocument();
     void deletingDuringAReadIsSafe();
     void deletingFromStateChangedIsSafe();
     void deletingTheBrowserEndsItsRenderer();
@@ -698,6 +700,30 @@ void TestEngineBrowser::refusesOtherSchemes()
     QVERIFY(title);
     QVERIFY2(!title->isEmpty(), "a refused load must not read as the untitled form");
     QVERIFY(*title != QLatin1String("hijacked"));
+}
+
+void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
+{
+    QVERIFY(load(m_server->url("/busy")));
+    QTest::qWait(500);
+    // The page's process dies in the middle of a read: the read ends, and there is no document until
+    // the next load, which works again.
+    const QList<qint64> renderers = engineProcesses().grandchildren;
+    QVERIFY(!renderers.isEmpty());
+    QTimer::singleShot(300, this, [renderers] {
+        for (qint64 pid : renderers)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QVERIFY2(clock.elapsed() < 20000, "the read waited for its deadline");
+    m_server->stopSpinning();
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
+    QCOMPARE(m_browser->documentTitle(), std::nullopt);
+    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QVERIFY(load(m_server->url("/titled")));
+    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("A-1042"));
 }
 
 void TestEngineBrowser::deletingDuringAReadIsSafe()

@@ -167,6 +167,7 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
 
 void EngineBrowser::onLoadStarted()
 {
+    m_rendererGone = false;
     m_navigationPending = false;
     m_loading = true;
     m_readyState = 1;
@@ -213,8 +214,10 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
 
 void EngineBrowser::onRenderProcessGone()
 {
-    // The document went with its process; no load will report its end.
+    // The document went with its process: reads would never be answered, and no load will report its
+    // end.
     stopWaits();
+    m_rendererGone = true;
     m_navigationPending = false;
     m_loading = false;
     m_hasDocument = false;
@@ -234,7 +237,7 @@ bool EngineBrowser::busy()
 
 std::optional<QVariant> EngineBrowser::evaluate(const QString &script)
 {
-    if (!m_page || !m_hasDocument)
+    if (!m_page || !m_hasDocument || m_rendererGone)
         return std::nullopt;
 
     QEventLoop loop;
@@ -274,7 +277,7 @@ std::optional<QVariant> EngineBrowser::evaluateOnElement(const char *body, const
 
 std::optional<QString> EngineBrowser::documentTitle()
 {
-    if (!m_page || !m_hasDocument)
+    if (!m_page || !m_hasDocument || m_rendererGone)
         return std::nullopt;
     if (!m_failureTitle.isEmpty())
         return m_failureTitle;

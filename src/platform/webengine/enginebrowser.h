@@ -61,6 +61,7 @@ private:
     bool m_navigationPending = false; // navigate2() was called and the engine has not started yet
     bool m_loading = false;           // between loadStarted and loadFinished
     bool m_hasDocument = false;
+    bool m_rendererGone = false; // the page's process ended abnormally; the next load starts another
     // A load that failed without the engine showing its error page leaves the last document in
     // place; the page then reads as titled with this text, as an error page would.
     QString m_failureTitle;
