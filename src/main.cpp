@@ -4,6 +4,7 @@
 #include "platform/qtplatform.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavik Wizard"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // The engine describes its graphics set-up when it starts; that is for its developers, not ours.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The wizard decides when it ends; closing its window asks first.
     QApplication::setQuitOnLastWindowClosed(false);
 
