@@ -2,6 +2,7 @@
 
 #include "core/designtexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -28,10 +29,21 @@ QFont designFont(const QString &family, double points, bool bold = false, bool i
     return font;
 }
 
+// On a screen scaled to 200 % the drawn pictures come from their double-size renditions, so they stay
+// sharp; the big photo-like ones have none and are simply scaled.
 QPixmap loadPicture(const QString &name)
 {
-    QPixmap pm(QStringLiteral(":/pictures/") + name);
-    return pm;
+    const QString path = QStringLiteral(":/pictures/") + name;
+    if (qApp && qApp->devicePixelRatio() > 1.0) {
+        QString large = path;
+        large.insert(large.lastIndexOf(QLatin1Char('.')), QLatin1String("@2x"));
+        QPixmap pm(large);
+        if (!pm.isNull()) {
+            pm.setDevicePixelRatio(2.0);
+            return pm;
+        }
+    }
+    return QPixmap(path);
 }
 
 void setTextColor(QWidget *w, quint32 bgr, QPalette::ColorRole role = QPalette::WindowText)
