@@ -145,6 +145,7 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
     m_readyState = 1;
     notify();
     if (HiddenPage::isWebAddress(url)) {
+        m_page->setSite(url);
         m_page->load(url);
         return;
     }

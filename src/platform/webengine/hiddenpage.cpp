@@ -77,9 +77,20 @@ void HiddenPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
 {
 }
 
-bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+void HiddenPage::setSite(const QUrl &url)
 {
-    return isWebAddress(url);
+    m_site = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    if (!isWebAddress(url))
+        return false;
+    if (!isMainFrame || m_site.isEmpty())
+        return true;
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    return url.scheme() == m_site.scheme() && url.host() == m_site.host() &&
+           url.port(defaultPort) == m_site.port(defaultPort);
 }
 
 } // namespace tavik

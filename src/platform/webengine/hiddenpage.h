@@ -1,6 +1,6 @@
 // The page behind the engine browser. It is never shown, so everything that would reach a user (new
 // windows, dialogs, file choosers, permission prompts) is answered "no" here, and it only ever goes to
-// http and https addresses.
+// http and https addresses, and only on the site it was last sent to.
 #pragma once
 
 #include <QWebEnginePage>
@@ -14,6 +14,11 @@ public:
 
     static bool isWebAddress(const QUrl &url);
 
+    // The site (scheme, host and port) of the address the page is sent to. The page stays there: a
+    // redirect, link or form that leads its main frame to another site is refused, so what the user
+    // writes into the page's form reaches the site it came from and no other.
+    void setSite(const QUrl &url);
+
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
@@ -25,6 +30,9 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    QUrl m_site;
 };
 
 } // namespace tavik
