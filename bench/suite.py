@@ -11,8 +11,6 @@ import argparse
 import datetime
 import json
 import os
-import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -21,7 +19,6 @@ import threading
 import time
 
 PROC = "/proc"
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
 def log(text):
@@ -30,27 +27,23 @@ def log(text):
 
 # --- /proc -------------------------------------------------------------------------------------------
 
-def read_stat(pid):
-    """(ppid, cpu seconds of the process and of its reaped children) or None."""
+def parent_of(pid):
     try:
         with open(f"{PROC}/{pid}/stat") as f:
             data = f.read()
     except OSError:
         return None
-    fields = data[data.rindex(")") + 2:].split()
-    # After the name: state ppid ... utime(14) stime(15) cutime(16) cstime(17), counted from 1 at pid.
-    ppid = int(fields[1])
-    ticks = sum(int(fields[i]) for i in (11, 12, 13, 14))
-    return ppid, ticks / CLK_TCK
+    # After the name, which may hold anything: state, then the parent's id.
+    return int(data[data.rindex(")") + 2:].split()[1])
 
 
 def process_tree(root):
     children = {}
     for entry in os.listdir(PROC):
         if entry.isdigit():
-            stat = read_stat(int(entry))
-            if stat:
-                children.setdefault(stat[0], []).append(int(entry))
+            parent = parent_of(int(entry))
+            if parent is not None:
+                children.setdefault(parent, []).append(int(entry))
     tree = [root]
     for pid in tree:
         tree.extend(children.get(pid, []))
@@ -99,17 +92,26 @@ def memory(root):
     }
 
 
-def cpu_seconds(root):
-    total = 0.0
+def thread_cpu_ns(root):
+    """On-CPU nanoseconds of every thread of a process and of everything below it."""
+    times = {}
     for pid in process_tree(root):
-        stat = read_stat(pid)
-        if stat:
-            total += stat[1]
-    return total
+        try:
+            tids = os.listdir(f"{PROC}/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"{PROC}/{pid}/task/{tid}/schedstat") as f:
+                    times[(pid, int(tid))] = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return times
 
 
 class CpuSampler(threading.Thread):
-    """Samples the CPU time of a process and everything below it, with monotonic timestamps."""
+    """Samples the CPU time of a process and everything below it, thread by thread (the scheduler's
+    nanoseconds: the tick counts of /proc/PID/stat are 10 ms coarse), with monotonic timestamps."""
 
     def __init__(self, root, every=0.1):
         super().__init__(daemon=True)
@@ -122,7 +124,7 @@ class CpuSampler(threading.Thread):
     def run(self):
         n = 0
         while not self._halt.is_set():
-            self.samples.append((time.monotonic(), cpu_seconds(self.root)))
+            self.samples.append((time.monotonic(), thread_cpu_ns(self.root)))
             n += 1
             if n % 10 == 0:
                 tree = process_tree(self.root)
@@ -135,12 +137,22 @@ class CpuSampler(threading.Thread):
         self.join()
 
     def rate(self, start, end):
-        """CPU seconds per wall second between the samples nearest inside [start, end]."""
+        """CPU seconds per wall second between the first and last samples inside [start, end]. A thread
+        that appears counts all its time (it began in between); one that ends loses at most one step."""
+        split = self.rate_split(start, end)
+        return sum(split.values()) if split else None
+
+    def rate_split(self, start, end):
+        """The same for the program itself and for the processes below it (the engine's)."""
         inside = [s for s in self.samples if start <= s[0] <= end]
-        if len(inside) < 2:
-            return None
-        (t1, c1), (t2, c2) = inside[0], inside[-1]
-        return (c2 - c1) / (t2 - t1) if t2 > t1 else None
+        if len(inside) < 2 or inside[-1][0] <= inside[0][0]:
+            return {}
+        busy = {"program": 0, "below": 0}
+        for (_, before), (_, after) in zip(inside, inside[1:]):
+            for key, ns in after.items():
+                busy["program" if key[0] == self.root else "below"] += max(0, ns - before.get(key, 0))
+        wall = inside[-1][0] - inside[0][0]
+        return {who: ns / 1e9 / wall for who, ns in busy.items()}
 
 
 def loadavg():
@@ -192,7 +204,9 @@ def xdotool(*words):
 
 
 def click(point):
-    xdotool("mousemove", "--sync", point[0], point[1], "click", "1")
+    # No --sync: it waits for the pointer to move, forever when it is there already. The X server
+    # handles the move and the click in order anyway.
+    xdotool("mousemove", point[0], point[1], "click", "1")
     # Apart by more than the double-click interval, so no two clicks make a double click.
     time.sleep(0.5)
 
@@ -280,7 +294,7 @@ def order_run(args, targets, index):
             click(pages[3]["FrameText4"])
             type_text("secret-pass-1")
             pressed = time.monotonic()
-            xdotool("mousemove", "--sync", *pages[3]["continue"], "click", "1")
+            xdotool("mousemove", *pages[3]["continue"], "click", "1")
 
             def complete():
                 # The last order's identification is saved as page 5 comes up.
@@ -307,12 +321,13 @@ def order_run(args, targets, index):
             # wholly inside the wait.
             result["cpu_answer"] = sampler.rate(answer - 1.9, answer - 0.1)
             result["cpu_form"] = sampler.rate(form - 1.9, form - 0.1)
+            result["cpu_answer_split"] = sampler.rate_split(answer - 1.9, answer - 0.1)
             result["order_s"] = done - pressed
             result["peak_rss_kb"] = sampler.peak_rss_kb
             result["peak_processes"] = sampler.peak_processes
 
             # Finish ends the program.
-            xdotool("mousemove", "--sync", *pages[5]["continue"], "click", "1")
+            xdotool("mousemove", *pages[5]["continue"], "click", "1")
             try:
                 program.wait(10)
                 result["ended"] = True
@@ -347,7 +362,7 @@ def orders(args, targets, results):
         r = order_run(args, targets, index)
         runs.append(r)
         if r["ok"]:
-            log(f"  order {index + 1}/{args.runs}: cpu {r['cpu_answer']:.3f} (answer) {r['cpu_form']:.3f} (form),"
+            log(f"  order {index + 1}/{args.runs}: cpu {r['cpu_answer']:.4f} (answer) {r['cpu_form']:.4f} (form),"
                 f" page 5 {r['page5']['rss_kb'] / 1024:.0f} MB in {r['page5']['processes']} processes")
     results["orders"] = runs
 
@@ -414,10 +429,13 @@ def table(results):
     if ok_orders:
         answer = median(o["cpu_answer"] for o in ok_orders)
         form = median(o["cpu_form"] for o in ok_orders)
+        program = median(o["cpu_answer_split"].get("program") for o in ok_orders)
+        below = median(o["cpu_answer_split"].get("below") for o in ok_orders)
         rows.append(("CPU while the service delays its answer 2 s (wizard + engine processes)",
-                     f"{answer:.3f} CPU s / wall s", "≤ 0.05", verdict(answer <= 0.05)))
+                     f"{answer:.4f} CPU s / wall s (wizard {program:.4f}, engine processes {below:.4f})", "≤ 0.05",
+                     verdict(answer <= 0.05)))
         rows.append(("  the same while the form's first load is delayed (engine starting up)",
-                     f"{form:.3f} CPU s / wall s", "report", ""))
+                     f"{form:.4f} CPU s / wall s", "report", ""))
 
     wiz = results.get("wizard", {})
     for size in (10, 100 << 10, 10 << 20):
