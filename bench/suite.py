@@ -61,11 +61,11 @@ def status_kb(pid, field):
     return 0
 
 
-def pss_kb(pid):
+def rollup_kb(pid, field):
     try:
         with open(f"{PROC}/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -82,13 +82,16 @@ def comm(pid):
 
 
 def memory(root):
-    tree = process_tree(root)
+    each = [{"process": comm(p), "rss_kb": status_kb(p, "VmRSS"), "peak_kb": status_kb(p, "VmHWM"),
+             "pss_kb": rollup_kb(p, "Pss"), "anonymous_kb": rollup_kb(p, "Anonymous")} for p in process_tree(root)]
+    # A process that ended while it was being read (a renderer on its way out) holds nothing.
+    each = [e for e in each if e["rss_kb"] > 0]
     return {
-        "rss_kb": sum(status_kb(p, "VmRSS") for p in tree),
-        "peak_kb": sum(status_kb(p, "VmHWM") for p in tree),
-        "pss_kb": sum(pss_kb(p) for p in tree),
-        "processes": len(tree),
-        "each": [(comm(p), status_kb(p, "VmRSS"), pss_kb(p)) for p in tree],
+        "rss_kb": sum(e["rss_kb"] for e in each),
+        "peak_kb": sum(e["peak_kb"] for e in each),
+        "pss_kb": sum(e["pss_kb"] for e in each),
+        "processes": len(each),
+        "each": each,
     }
 
 
