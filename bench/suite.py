@@ -264,7 +264,11 @@ def order_run(args, targets, index):
     with tempfile.TemporaryDirectory() as folder:
         config_home = os.path.join(folder, "config")
         os.mkdir(config_home)
-        service = Service(service_binary, args.port, 2000, folder)
+        try:
+            service = Service(service_binary, args.port, 2000, folder)
+        except RuntimeError as error:
+            log(f"  order {index + 1}: {error}")
+            return {"ok": False, "error": str(error)}
         program = subprocess.Popen([wizard], env=program_env(config_home), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         started = time.monotonic()
@@ -488,6 +492,17 @@ def table(results):
                      f"{p5 / 1024:.0f} MB RSS ({pss5 / 1024:.0f} MB PSS) in {procs5:.0f} processes = {ratio:.2f}× "
                      f"page 0 ({p0 / 1024:.0f} MB); during the order {peak / 1024:.0f} MB in {procs:.0f}",
                      "report; engine released", ""))
+
+    # A measurement that ran and gave nothing says so instead of leaving its rows out.
+    if "startup" in results and not pairs:
+        rows.insert(0, ("start to first frame; peak memory on page 0", "no start was measured (see the log)",
+                        "", "**failed**"))
+    if "orders" in results and not ok_orders:
+        rows.append(("CPU while the answer is delayed; memory after the order",
+                     "no order completed (see the log)", "", "**failed**"))
+    for key in ("wizard", "decoder"):
+        if key in results and not results[key]:
+            rows.append((f"{key} benchmarks", "no benchmark ran (see the log)", "", "**failed**"))
 
     lines = ["| figure | measured | target | |", "|---|---|---|---|"]
     lines += [f"| {a} | {b} | {c} | {d} |" for a, b, c, d in rows]

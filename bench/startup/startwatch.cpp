@@ -18,13 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,7 +179,8 @@ Memory memoryOf(pid_t root)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: startwatch [--name TEXT] [--sample-ms N] [--timeout-ms N] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: startwatch [--name TEXT] [--sample-ms N] [--timeout-ms N] -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -272,7 +273,8 @@ int main(int argc, char **argv)
                     windowName(c, e->window).find(wantedName) != std::string::npos) {
                     mapped = e->window;
                     mapMs = at;
-                    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, mapped), nullptr);
+                    xcb_get_geometry_reply_t *g =
+                        xcb_get_geometry_reply(c, xcb_get_geometry(c, mapped), nullptr);
                     if (g) {
                         x = g->x;
                         y = g->y;
@@ -318,10 +320,11 @@ int main(int argc, char **argv)
     }
     xcb_disconnect(c);
 
-    std::printf("{\"map_ms\": %.2f, \"first_damage_ms\": %.2f, \"frame_ms\": %.2f, \"width\": %u, \"height\": %u, "
-                "\"sample_ms\": %.0f, \"rss_kb\": %lld, \"peak_kb\": %lld, \"pss_kb\": %lld, \"processes\": %zu, "
-                "\"ok\": %s}\n",
-                mapMs, firstDamageMs, frameMs, width, height, sampleMs, memory.rssKb, memory.peakKb, memory.pssKb,
-                memory.processes, (frameMs >= 0 && sampled && !exited) ? "true" : "false");
+    std::printf(
+        "{\"map_ms\": %.2f, \"first_damage_ms\": %.2f, \"frame_ms\": %.2f, \"width\": %u, \"height\": %u, "
+        "\"sample_ms\": %.0f, \"rss_kb\": %lld, \"peak_kb\": %lld, \"pss_kb\": %lld, \"processes\": %zu, "
+        "\"ok\": %s}\n",
+        mapMs, firstDamageMs, frameMs, width, height, sampleMs, memory.rssKb, memory.peakKb, memory.pssKb,
+        memory.processes, (frameMs >= 0 && sampled && !exited) ? "true" : "false");
     return frameMs >= 0 && sampled && !exited ? 0 : 1;
 }

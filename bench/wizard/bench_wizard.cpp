@@ -103,8 +103,9 @@ void relayoutPass(benchmark::State &state)
     Bench &b = bench();
     b.showPage(int(state.range(0)));
     // Two client sizes, so every pass moves and sizes the controls as a real resize does.
-    const QSizeF sizes[2] = {{WizardWindow::DesignClientWidth, WizardWindow::DesignClientHeight},
-                             {WizardWindow::DesignClientWidth + 3000, WizardWindow::DesignClientHeight + 1500}};
+    const QSizeF sizes[2] = {
+        {WizardWindow::DesignClientWidth, WizardWindow::DesignClientHeight},
+        {WizardWindow::DesignClientWidth + 3000, WizardWindow::DesignClientHeight + 1500}};
     int i = 0;
     for (auto _ : state) {
         b.window().setClientSizeOverride(sizes[i ^= 1]);
@@ -138,8 +139,8 @@ bool ownClipboard(qint64 size)
         return true;
     auto process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-quiet")});
+    process->start(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet")});
     if (!process->waitForStarted())
         return false;
     process->write(plainText(size));
@@ -152,7 +153,7 @@ bool ownClipboard(qint64 size)
         const ClipboardRead read = b.clipboard.text();
         if (read.ok && read.text.size() == size) {
             if (xclip)
-                xclip->waitForFinished(2000);  // the old owner leaves once it has lost the selection
+                xclip->waitForFinished(2000); // the old owner leaves once it has lost the selection
             xclip = std::move(process);
             current = size;
             return true;
@@ -284,7 +285,12 @@ int printTargets()
 } // namespace
 
 BENCHMARK(relayoutPass)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(clipboardTick)->Arg(10)->Arg(100 << 10)->Arg(10 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(clipboardTick)
+    ->Arg(10)
+    ->Arg(100 << 10)
+    ->Arg(10 << 20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(previewArrow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
