@@ -359,13 +359,6 @@ QProcessEnvironment TestEndToEnd::wizardEnvironment() const
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // For sanitizer builds: a leak of Qt's own is no fault of the program.
-    const QString suppressions = QStringLiteral("suppressions=") +
-                                 qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") +
-                                 QStringLiteral("/tests/tray/lsan.supp");
-    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               lsan.isEmpty() ? suppressions : lsan + QLatin1Char(':') + suppressions);
     return env;
 }
 
