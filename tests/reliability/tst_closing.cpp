@@ -1,0 +1,180 @@
+// The real wizard process ended at every moment: the window's close box (answered Yes), Cancel
+// (answered Yes) and the end of the session on every page, while the order waits for the service, while
+// a question is open, after the order was accepted, and Finish. Every time the process ends by itself,
+// cleanly (in a sanitizer build: without a report), and leaves no process of its own behind, the
+// browser engine's helpers included.
+#include "support/standinservice.h"
+#include "wizardprocess.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTest>
+#include <QThread>
+
+using namespace tavik::test;
+
+namespace {
+
+const QString CancelTitle = QStringLiteral("Cancel Tavik?");
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyMoment_data();
+    void everyMoment();
+};
+
+void TestClosing::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the X server that scripts/test starts");
+}
+
+void TestClosing::everyMoment_data()
+{
+    QTest::addColumn<int>("page");
+    // Where the wizard is when it is ended: "" (the page itself), "form wait", "answer wait",
+    // "accepted" (completion ticks), "connectivity question", "outdated question", "cancel question".
+    QTest::addColumn<QString>("moment");
+    // "close" (the close box), "cancel" (the Cancel button), "session" (the session ends), "finish".
+    QTest::addColumn<QString>("how");
+
+    const QStringList hows = {"close", "cancel", "session"};
+    for (int page = 0; page <= 3; ++page) {
+        for (const QString &how : hows)
+            QTest::addRow("page %d, %s", page, qPrintable(how)) << page << QString() << how;
+    }
+    for (const QString moment : {"form wait", "answer wait", "accepted"}) {
+        for (const QString &how : hows)
+            QTest::addRow("page 4, %s, %s", qPrintable(moment), qPrintable(how)) << 4 << moment << how;
+    }
+    // A question is modal: the close box and the session's end reach the wizard meanwhile.
+    for (const QString moment : {"connectivity question", "outdated question"}) {
+        for (const QString how : {"close", "session"})
+            QTest::addRow("page 4, %s, %s", qPrintable(moment), qPrintable(how)) << 4 << moment << how;
+    }
+    QTest::newRow("page 4, cancel question open, session") << 4 << "cancel question" << "session";
+    for (const QString &how : hows)
+        QTest::addRow("page 5, %s", qPrintable(how)) << 5 << QString() << how;
+    QTest::newRow("page 5, finish") << 5 << QString() << "finish";
+}
+
+void TestClosing::everyMoment()
+{
+    QFETCH(int, page);
+    QFETCH(QString, moment);
+    QFETCH(QString, how);
+
+    QStringList switches;
+    if (moment == QLatin1String("form wait"))
+        switches = {"--endless", "--fault-on", "form"};
+    else if (moment == QLatin1String("answer wait"))
+        switches = {"--endless", "--fault-on", "answer"};
+    else if (moment == QLatin1String("connectivity question"))
+        switches = {"--http500"};
+    else if (moment == QLatin1String("outdated question"))
+        switches = {"--version", "1.0.1"};
+    else if (moment == QLatin1String("cancel question"))
+        switches = {"--endless", "--fault-on", "form"};
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(switches));
+
+    WizardProcess wizard;
+    QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.walkTo(std::min(page, 4)), qPrintable(wizard.transcript()));
+
+    // Get to the moment.
+    QJsonObject openQuestion;
+    if (page == 5 || moment == QLatin1String("accepted")) {
+        QVERIFY2(wizard.waitFor(QStringLiteral("accepted")), qPrintable(wizard.transcript()));
+        if (page == 5) {
+            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000, [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
+                     qPrintable(wizard.transcript()));
+        }
+    } else if (moment == QLatin1String("form wait") || moment == QLatin1String("cancel question") ||
+               moment == QLatin1String("answer wait")) {
+        // The form's load is the first, the order's the second; neither ends.
+        const int load = moment == QLatin1String("answer wait") ? 2 : 1;
+        QVERIFY2(wizard.waitFor(QStringLiteral("browser"), 60000,
+                                [load](const QJsonObject &l) { return l.value("load").toInt() == load; }),
+                 qPrintable(wizard.transcript()));
+    }
+    if (moment.endsWith(QLatin1String("question"))) {
+        const QString title = moment == QLatin1String("connectivity question") ? QStringLiteral("Connectivity Issues?")
+                              : moment == QLatin1String("outdated question")   ? QStringLiteral("Version Outdated?")
+                                                                               : CancelTitle;
+        if (title == CancelTitle)
+            QVERIFY(wizard.click(QStringLiteral("cancel")));
+        const std::optional<QJsonObject> question = wizard.waitFor(
+            QStringLiteral("message"), 60000, [&](const QJsonObject &l) { return l.value("title").toString() == title; });
+        QVERIFY2(question, qPrintable(wizard.transcript()));
+        openQuestion = *question;
+    }
+
+    // End it.
+    const qsizetype saidBefore = wizard.said().size();
+    QElapsedTimer ending;
+    ending.start();
+    if (how == QLatin1String("close"))
+        QVERIFY(wizard.sendCloseRequest());
+    else if (how == QLatin1String("cancel"))
+        QVERIFY(wizard.click(QStringLiteral("cancel")));
+    else if (how == QLatin1String("finish"))
+        QVERIFY(wizard.click(QStringLiteral("continue")));
+    else
+        wizard.sendSessionEnd();
+    // The close box and Cancel ask first (the close box not on the last page); Yes ends the wizard.
+    const bool asks = how == QLatin1String("cancel") || (how == QLatin1String("close") && page != 5);
+    if (asks) {
+        auto cancelQuestion = [](const QJsonObject &l) { return l.value("title").toString() == CancelTitle; };
+        std::optional<QJsonObject> question =
+            wizard.waitFor(QStringLiteral("message"), openQuestion.isEmpty() ? 60000 : 3000, cancelQuestion);
+        if (!question && !openQuestion.isEmpty()) {
+            // A window under an open question takes no close request, as on any desktop: the user
+            // answers the question first (the wizard goes back to the setup page) and closes again.
+            const QJsonObject buttons = openQuestion.value(QStringLiteral("buttons")).toObject();
+            QVERIFY(wizard.clickAt(buttons, buttons.contains(QLatin1String("Cancel")) ? QStringLiteral("Cancel")
+                                                                                        : QStringLiteral("No")));
+            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000, [](const QJsonObject &l) { return l.value("step").toInt() == 3; }),
+                     qPrintable(wizard.transcript()));
+            QVERIFY(wizard.sendCloseRequest());
+            question = wizard.waitFor(QStringLiteral("message"), 60000, cancelQuestion);
+        }
+        QVERIFY2(question, qPrintable(wizard.transcript()));
+        QVERIFY(wizard.clickAt(question->value(QStringLiteral("buttons")).toObject(), QStringLiteral("Yes")));
+    }
+    QVERIFY2(wizard.waitForExit(), qPrintable(wizard.transcript()));
+    qInfo("ended %lld ms after the request", ending.elapsed());
+    QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(wizard.exitCode() == 0, qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.hasSaid(QStringLiteral("exited")), qPrintable(wizard.transcript()));
+    if (!asks) {
+        for (const QJsonObject &line : wizard.said().mid(saidBefore))
+            QVERIFY2(line.value("title").toString() != CancelTitle, "asked although it must not");
+    }
+    const QString errors = wizard.errors();
+    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors));
+    // The engine's helpers end with the wizard.
+    QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }, 10000),
+             qPrintable(QStringLiteral("left behind: %1").arg(wizard.leftovers().size())));
+}
+
+QTEST_GUILESS_MAIN(TestClosing)
+#include "tst_closing.moc"

@@ -1,0 +1,424 @@
+// The real wizard with the real browser engine against an order service that misbehaves: errors,
+// resets, answers that never end, redirects to another host, pop-ups, values full of markup or ten
+// megabytes long, and TLS that cannot be trusted. Whatever the service does, the wizard does not crash,
+// gives up once its wait limit has passed, shows the service's values as plain text, and sends the form
+// (and with it the password) to the service it was built for and nowhere else.
+#include "platform/enginemodule.h"
+#include "platform/qtservices.h"
+#include "service/orderexchange.h"
+#include "support/fakes.h"
+#include "support/standinservice.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QString Competitors = QStringLiteral(
+    "http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\nhttp://rival-4.example/\r\n"
+    "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/\r\nhttp://rival-8.example/\r\n"
+    "http://rival-9.example/\r\nhttp://rival-10.example/");
+// Easy to find wherever it might turn up.
+const QString Password = QStringLiteral("Pa55-only-for-the-service");
+const QString Connectivity = QStringLiteral("Connectivity Issues?");
+const QString ServicePath = QStringLiteral("/version1.0.0/api.php");
+
+QString orderServiceBinary()
+{
+    return QStringLiteral(TAVIK_ORDER_SERVICE_BINARY);
+}
+
+// A TLS listener with a certificate nobody vouches for; it records whether any request got through.
+class UntrustedTlsListener {
+public:
+    bool start(QString *why)
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+            *why = QString::fromLocal8Bit(openssl.readAllStandardError());
+            return false;
+        }
+        QFile keyFile(key);
+        QFile certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return false;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        m_server.setSslConfiguration(config);
+        QObject::connect(&m_server, &QSslServer::startedEncryptionHandshake, [this] { ++handshakes; });
+        // A connection becomes pending only once its handshake has succeeded.
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++sessions;
+                QObject::connect(socket, &QIODevice::readyRead, [this, socket] { received += socket->readAll(); });
+            }
+        });
+        if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+            *why = m_server.errorString();
+            return false;
+        }
+        return true;
+    }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    int handshakes = 0;
+    int sessions = 0;     // handshakes that succeeded
+    QByteArray received;  // what arrived through them
+
+private:
+    QTemporaryDir m_dir;
+    QSslServer m_server;
+};
+
+// Serves one page for every request: an order form whose own address for the order is another server.
+class FormPostingElsewhere {
+public:
+    bool start(const QString &target)
+    {
+        m_page = QStringLiteral(
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                     "<form method=\"post\" action=\"%1\">"
+                     "<input id=\"Item1\" name=\"Item1\" value=\"3 days\"><input id=\"Item2\" name=\"Item2\" "
+                     "value=\"1.0.0\"><input id=\"Item3\" name=\"Item3\" value=\"TVK-ELSEWHERE\">"
+                     "<input id=\"Item4\" name=\"Item4\"><input id=\"Item5\" name=\"Item5\">"
+                     "<textarea id=\"Item6\" name=\"Item6\"></textarea>"
+                     "<input id=\"Item7\" name=\"Item7\" type=\"password\">"
+                     "<input id=\"Submit1\" type=\"submit\" value=\"Order\"></form></body></html>")
+                     .arg(target)
+                     .toUtf8();
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QIODevice::readyRead, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    m_request.clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_page;
+    QByteArray m_request;
+};
+
+} // namespace
+
+class TestHostileService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void faults_data();
+    void faults();
+    void sentToAnotherHost_data();
+    void sentToAnotherHost();
+    void untrustedCertificate();
+    void markupInValuesStaysText();
+    void markupInVersionStaysText();
+    void hugeEstimate_data();
+    void hugeEstimate();
+
+private:
+    // A wizard against `hostAndPort`, on the setup page with valid input, and its wait limit short.
+    std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, const QString &scheme = "http");
+    // Places the order (Cancel answers the connectivity question) and says how long the exchange took.
+    qint64 placeOrder(WizardFixture &f);
+    // Runs the completion ticks the timer would run.
+    void complete(WizardFixture &f);
+};
+
+std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &hostAndPort, const QString &scheme)
+{
+    auto f = std::make_unique<WizardFixture>(
+        WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
+    f->realBrowser = [](QObject *parent) {
+        QString error;
+        Browser *b = createEngineBrowser(parent, QStringLiteral(TAVIK_TEST_ENGINE_MODULE), &error);
+        if (!b)
+            qWarning("no engine: %s", qPrintable(error));
+        return b;
+    };
+    f->start();
+    f->click(1);
+    f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
+    f->click(1);
+    f->window().FrameText[2]->setText(Competitors);
+    f->click(1);
+    f->window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f->window().FrameText[4]->setText(Password);
+    if (int(f->state().CurrentStep) != 3)
+        qWarning("not on the setup page");
+    // Long enough for a slow first start of the engine in a sanitizer build, short for the test.
+    f->wizard->exchange().setWaitLimitMs(8000);
+    return f;
+}
+
+qint64 TestHostileService::placeOrder(WizardFixture &f)
+{
+    QElapsedTimer took;
+    took.start();
+    f.click(1);
+    return took.elapsed();
+}
+
+void TestHostileService::complete(WizardFixture &f)
+{
+    for (int i = 0; i < 50 && f.state().CurrentStep == 4; ++i)
+        f.wizard->FormScroller_Timer();
+}
+
+void TestHostileService::faults_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("server error on the form") << QStringList{"--http500", "--fault-on", "form"} << false;
+    QTest::newRow("server error on the order") << QStringList{"--http500", "--fault-on", "answer"} << false;
+    QTest::newRow("connection reset on the form") << QStringList{"--reset", "--fault-on", "form"} << false;
+    QTest::newRow("connection reset on the order") << QStringList{"--reset", "--fault-on", "answer"} << false;
+    // Only the wait limit ends these.
+    QTest::newRow("form that never ends") << QStringList{"--endless", "--fault-on", "form"} << false;
+    QTest::newRow("answer that never ends") << QStringList{"--endless", "--fault-on", "answer"} << false;
+    QTest::newRow("pop-ups, dialogs, downloads, permissions") << QStringList{"--popups"} << true;
+}
+
+void TestHostileService::faults()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(bool, accepted);
+    StandInService service(orderServiceBinary());
+    QVERIFY(service.start(switches));
+    auto f = wizardOnSetup(service.hostAndPort());
+    const int windowsBefore = int(QApplication::topLevelWidgets().size());
+
+    qInfo("the exchange took %lld ms", placeOrder(*f));
+    QCOMPARE(f->state().OrderAccepted, accepted);
+    if (accepted) {
+        QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+        QCOMPARE(int(f->state().CurrentStep), 4);
+        complete(*f);
+        QCOMPARE(int(f->state().CurrentStep), 5);
+    } else {
+        QCOMPARE(f->messageBox.asked.size(), 1);
+        QCOMPARE(f->messageBox.asked[0].title, Connectivity);
+        QCOMPARE(int(f->state().CurrentStep), 3);
+        QVERIFY(f->window().FormImage[1]->isVisible());
+    }
+    // No window of the page's making appeared.
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
+    // The only orders are those the service itself recorded.
+    QCOMPARE(int(service.orders().size()), accepted ? 1 : 0);
+}
+
+void TestHostileService::sentToAnotherHost_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("form request redirected") << "form";
+    QTest::newRow("order redirected") << "answer";
+    QTest::newRow("form that posts to another server") << "action";
+}
+
+void TestHostileService::sentToAnotherHost()
+{
+    // The service sends the wizard on to another server, one that takes orders like the real one. The
+    // password must not go there: the page stays on the service's own site, and the order fails.
+    QFETCH(QString, how);
+    StandInService elsewhere(orderServiceBinary());
+    QVERIFY(elsewhere.start());
+    const QString target = QStringLiteral("http://") + elsewhere.hostAndPort() + ServicePath;
+    StandInService service(orderServiceBinary());
+    FormPostingElsewhere posting;
+    QString hostAndPort;
+    if (how == QLatin1String("action")) {
+        QVERIFY(posting.start(target));
+        hostAndPort = posting.hostAndPort();
+    } else {
+        QVERIFY(service.start({QStringLiteral("--redirect-to"), target, QStringLiteral("--fault-on"), how}));
+        hostAndPort = service.hostAndPort();
+    }
+    auto f = wizardOnSetup(hostAndPort);
+    qInfo("the exchange took %lld ms", placeOrder(*f));
+
+    QVERIFY(!f->state().OrderAccepted);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, Connectivity);
+    QCOMPARE(int(f->state().CurrentStep), 3);
+    const QString log = elsewhere.requestLog();
+    QVERIFY2(!log.contains(QLatin1String("POST")), qPrintable(log));
+    QVERIFY2(elsewhere.orders().isEmpty(), "the other server recorded an order");
+    if (how != QLatin1String("action"))
+        QVERIFY(service.orders().isEmpty());
+}
+
+void TestHostileService::untrustedCertificate()
+{
+    // A TLS server whose certificate nobody vouches for, and https against a plain-http server: the
+    // connection fails before any request is sent, and the user is asked whether to retry.
+    UntrustedTlsListener tls;
+    QString why;
+    if (!tls.start(&why))
+        QFAIL(qPrintable(QStringLiteral("no TLS listener: ") + why));
+    {
+        auto f = wizardOnSetup(tls.hostAndPort(), QStringLiteral("https"));
+        placeOrder(*f);
+        QVERIFY(!f->state().OrderAccepted);
+        QCOMPARE(f->messageBox.asked.size(), 1);
+        QCOMPARE(f->messageBox.asked[0].title, Connectivity);
+        QCOMPARE(int(f->state().CurrentStep), 3);
+    }
+    QVERIFY2(tls.handshakes > 0, "the engine never tried the TLS server");
+    QCOMPARE(tls.sessions, 0);
+    QVERIFY2(tls.received.isEmpty(), tls.received.constData());
+
+    StandInService plain(orderServiceBinary());
+    QVERIFY(plain.start());
+    auto f = wizardOnSetup(plain.hostAndPort(), QStringLiteral("https"));
+    placeOrder(*f);
+    QVERIFY(!f->state().OrderAccepted);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, Connectivity);
+    const QString log = plain.requestLog();
+    QVERIFY2(!log.contains(QLatin1String("POST")), qPrintable(log));
+    QVERIFY(plain.orders().isEmpty());
+}
+
+void TestHostileService::markupInValuesStaysText()
+{
+    // Markup, quotes, entities, script and the "$TIME$" mark in the estimate and the identification:
+    // the order goes through, and the user sees the values exactly as the service wrote them.
+    StandInService service(orderServiceBinary());
+    QVERIFY(service.start({QStringLiteral("--markup-values")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    const QString designText = f->window().FormLabel[17]->caption();
+    placeOrder(*f);
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+    QVERIFY(f->state().OrderAccepted);
+    complete(*f);
+    QCOMPARE(int(f->state().CurrentStep), 5);
+
+    const QString estimate = f->state().EstimatedTime;
+    QVERIFY2(estimate.startsWith(QLatin1String("<b>3 days</b> & \"soon\" <script>")), qPrintable(estimate));
+    const QString id = service.orders().value(0).value(QStringLiteral("order")).toString();
+    QVERIFY2(id.contains(QLatin1String("<i>")) && id.contains(QLatin1String("</title><script>")), qPrintable(id));
+    QCOMPARE(f->state().OrderId, id);
+
+    // The identification field shows the identification, character for character.
+    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
+    // The completion text takes the estimate once, literally; its own "$TIME$" stays as it is.
+    QString expected = designText;
+    expected.replace(QStringLiteral("$TIME$"), estimate);
+    QCOMPARE(f->window().FormLabel[17]->caption(), expected);
+    // What is drawn: the lines of the caption hold every character of the estimate, markup included.
+    QString drawn = f->window().FormLabel[17]->label()->lines().join(QString());
+    QString wanted = estimate;
+    drawn.remove(QLatin1Char(' '));
+    wanted.remove(QLatin1Char(' '));
+    QVERIFY2(drawn.contains(wanted), qPrintable(drawn));
+}
+
+void TestHostileService::markupInVersionStaysText()
+{
+    // The announced version appears in the outdated message; the message box shows it as text.
+    const QString version = QStringLiteral("<b>9.9</b><img src=x onerror=alert(1)>&amp;");
+    StandInService service(orderServiceBinary());
+    QVERIFY(service.start({QStringLiteral("--version"), version}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    placeOrder(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
+    const QString text = f->messageBox.asked[0].text;
+    QVERIFY2(text.contains(QStringLiteral("a newer version (") + version + QStringLiteral(") is availible?")),
+             qPrintable(text));
+    QVERIFY(service.orders().isEmpty());
+
+    // The product's message box with that text, as the user meets it.
+    QtMessageBox box;
+    QString shownText;
+    Qt::TextFormat shownFormat = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(open);
+        auto *label = open->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        shownText = label->text();
+        shownFormat = label->textFormat();
+        open->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(box.show(text, MessageButtons::YesNo, QStringLiteral("Version Outdated?")), MessageAnswer::No);
+    QCOMPARE(shownFormat, Qt::PlainText);
+    QCOMPARE(shownText, text);
+}
+
+void TestHostileService::hugeEstimate_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("accepted");
+    // The service takes orders of up to 4 MiB: the larger estimate goes back with the form and is refused.
+    QTest::newRow("3 MiB") << 3 * 1024 * 1024 << true;
+    QTest::newRow("10 MiB") << 10 * 1024 * 1024 << false;
+}
+
+void TestHostileService::hugeEstimate()
+{
+    // Megabytes where a few words belong: read whole, and the wizard keeps answering, whether the
+    // service then accepts the order or refuses it.
+    QFETCH(int, bytes);
+    QFETCH(bool, accepted);
+    StandInService service(orderServiceBinary());
+    QVERIFY(service.start({QStringLiteral("--huge-item1=%1").arg(bytes)}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    qInfo("the exchange took %lld ms", placeOrder(*f));
+    QCOMPARE(f->state().EstimatedTime.toUtf8().size(), bytes);
+    QCOMPARE(f->state().OrderAccepted, accepted);
+    if (!accepted) {
+        QCOMPARE(f->messageBox.asked.size(), 1);
+        QCOMPARE(f->messageBox.asked[0].title, Connectivity);
+        QCOMPARE(int(f->state().CurrentStep), 3);
+        return;
+    }
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+    QElapsedTimer took;
+    took.start();
+    complete(*f);
+    QCOMPARE(int(f->state().CurrentStep), 5);
+    f->window().repaint();
+    qInfo("completion and a repaint took %lld ms", took.elapsed());
+    QVERIFY(f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
+}
+
+QTEST_MAIN(TestHostileService)
+#include "tst_hostileservice.moc"

@@ -1,0 +1,176 @@
+// The settings file of the real wizard process when it is broken, and when the process is killed.
+// A corrupt, unreadable or read-only file, or a configuration folder that cannot be written: the wizard
+// starts, reads what it cannot read as empty, places and completes an order, and never says a word
+// about its store. Killed with SIGKILL right after Continue on the setup page, the e-mail address is on
+// disk; right after the order completes, its identification is.
+#include "support/standinservice.h"
+#include "wizardprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <unistd.h>
+
+using namespace tavik::test;
+
+namespace {
+
+const QString DesignCaption = QStringLiteral("Tavik Wizard - powered by tavik.example");
+const QString EmailHint = QStringLiteral("your.name@your-website.example");
+
+// What a settings file holds, read the way any program reads an INI file.
+QString storedValue(const QString &file, const QString &key)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("Menu/") + key).toString();
+}
+
+QByteArray contentOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestStoreFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void brokenStore_data();
+    void brokenStore();
+    void killedRightAfter_data();
+    void killedRightAfter();
+
+private:
+    StandInService m_service{QStringLiteral(TAVIK_ORDER_SERVICE_BINARY)};
+};
+
+void TestStoreFaults::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the X server that scripts/test starts");
+    QVERIFY(m_service.start());
+}
+
+void TestStoreFaults::brokenStore_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("caption");  // the caption the wizard starts with
+    QTest::addColumn<bool>("unprivileged");
+
+    // The wizard runs as an ordinary user where permissions are the fault: root reads and writes anyway.
+    QTest::newRow("corrupt file") << "corrupt" << DesignCaption << false;
+    QTest::newRow("unreadable file") << "unreadable" << DesignCaption << true;
+    QTest::newRow("read-only file") << "read-only" << DesignCaption + " - [Last ID: TVK-OLD]" << true;
+    QTest::newRow("configuration folder not writable") << "folder not writable" << DesignCaption << true;
+    QTest::newRow("configuration folder is a file") << "folder is a file" << DesignCaption << false;
+}
+
+void TestStoreFaults::brokenStore()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, caption);
+    QFETCH(bool, unprivileged);
+    if (unprivileged && ::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is missing");
+
+    WizardProcess wizard;
+    const QString file = wizard.settingsFile();
+    const QString goodFile = "[Menu]\nLastID=TVK-OLD\nEmail=old@my-shop.example\n";
+    if (fault == QLatin1String("corrupt")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\xff[[[Menu\nEmail\n=\x01\xfe\nLastID==\n[", 26));
+    } else if (fault == QLatin1String("unreadable") || fault == QLatin1String("read-only")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(goodFile.toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(fault == QLatin1String("unreadable") ? QFile::Permissions()
+                                                                       : QFile::ReadOwner | QFile::ReadGroup |
+                                                                             QFile::ReadOther));
+    } else if (fault == QLatin1String("folder not writable")) {
+        QVERIFY(QFile::setPermissions(wizard.configHome(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    } else if (fault == QLatin1String("folder is a file")) {
+        QVERIFY(QDir(wizard.configHome()).removeRecursively());
+        QFile f(wizard.configHome());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = contentOf(file);
+
+    QVERIFY2(wizard.start(m_service.hostAndPort(), QStringLiteral("http"), {}, unprivileged), qPrintable(wizard.transcript()));
+    const QJsonObject shown = wizard.said().constFirst();
+    QCOMPARE(shown.value("title").toString(), caption);
+    // The saved address of the read-only file is shown; elsewhere the field holds its hint.
+    QCOMPARE(shown.value("email").toString(),
+             fault == QLatin1String("read-only") ? QStringLiteral("old@my-shop.example") : EmailHint);
+
+    // On with an order, to its completion and Finish, and not one message on the way.
+    QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000, [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
+             qPrintable(wizard.transcript()));
+    QVERIFY(wizard.click(QStringLiteral("continue")));
+    QVERIFY2(wizard.waitForExit(), "the wizard did not end after Finish");
+    QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(wizard.exitCode() == 0, qPrintable(wizard.transcript()));
+    QVERIFY2(!wizard.hasSaid(QStringLiteral("message")), qPrintable(wizard.transcript()));
+
+    // What could not be written was lost, and nothing else was touched.
+    if (fault == QLatin1String("corrupt")) {
+        qInfo("after the run the corrupt file holds Email \"%s\" and LastID \"%s\"",
+              qPrintable(storedValue(file, QStringLiteral("Email"))), qPrintable(storedValue(file, QStringLiteral("LastID"))));
+    } else {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(contentOf(file), before);
+    }
+    QFile::setPermissions(wizard.configHome(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestStoreFaults::killedRightAfter_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Continue on the setup page") << 4 << "Email";
+    QTest::newRow("the order's completion") << 5 << "LastID";
+}
+
+void TestStoreFaults::killedRightAfter()
+{
+    QFETCH(int, step);
+    QFETCH(QString, key);
+    WizardProcess wizard;
+    QVERIFY2(wizard.start(m_service.hostAndPort()), qPrintable(wizard.transcript()));
+    const qsizetype ordersBefore = m_service.orders().size();
+    QVERIFY2(wizard.walkTo(3), qPrintable(wizard.transcript()));
+    QVERIFY(wizard.click(QStringLiteral("email")));
+    QVERIFY(wizard.type(QStringLiteral(" me@my-shop.example ")));
+    QVERIFY(wizard.click(QStringLiteral("password")));
+    QVERIFY(wizard.type(QStringLiteral("secret-word")));
+    QVERIFY(wizard.click(QStringLiteral("continue")));
+    // Killed as soon as the page shows; nothing gets the chance to save on the way out.
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000, [step](const QJsonObject &l) { return l.value("step").toInt() == step; }),
+             qPrintable(wizard.transcript()));
+    wizard.kill9();
+    QVERIFY(wizard.waitForExit());
+    QCOMPARE(wizard.exitStatus(), QProcess::CrashExit);
+
+    const QString file = wizard.settingsFile();
+    if (key == QLatin1String("Email")) {
+        QCOMPARE(storedValue(file, key), QStringLiteral(" me@my-shop.example "));
+    } else {
+        const QList<QJsonObject> orders = m_service.orders();
+        QCOMPARE(orders.size(), ordersBefore + 1);
+        QCOMPARE(storedValue(file, key), orders.last().value(QStringLiteral("order")).toString());
+    }
+    // The file was replaced whole: no temporary file is left beside it.
+    QCOMPARE(QDir(wizard.configHome()).entryList(QDir::Files), QStringList{QStringLiteral("Tavik Wizard.ini")});
+}
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_storefaults.moc"

@@ -1,0 +1,317 @@
+#include "wizardprocess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QUuid>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace tavik::test {
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+const QStringList Competitors = {
+    "http://rival-1.example/", "http://rival-2.example/", "http://rival-3.example/", "http://rival-4.example/",
+    "http://rival-5.example/", "http://rival-6.example/", "http://rival-7.example/", "http://rival-8.example/",
+    "http://rival-9.example/", "http://rival-10.example/"};
+
+bool xdotool(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+}
+
+} // namespace
+
+WizardProcess::WizardProcess()
+    : m_configHome(m_dir.filePath(QStringLiteral("config"))),
+      m_marker(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QDir().mkpath(m_configHome);
+}
+
+WizardProcess::~WizardProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+QString WizardProcess::settingsFile() const
+{
+    return m_configHome + QStringLiteral("/Tavik Wizard.ini");
+}
+
+bool WizardProcess::start(const QString &apiHost, const QString &scheme, const QHash<QString, QString> &env,
+                          bool unprivileged)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("TAVIK_TEST_PROCESS"), m_marker);
+    QString program = QStringLiteral(TAVIK_WIZARD_PROCESS);
+    QStringList args = {QStringLiteral("--api"), apiHost, QStringLiteral("--scheme"), scheme,
+                        QStringLiteral("--module"), QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
+    if (unprivileged && ::geteuid() == 0) {
+        // A home and a runtime folder of its own; no session bus (the one here admits root only).
+        for (const char *name : {"home", "runtime"}) {
+            const QString folder = m_dir.filePath(QLatin1String(name));
+            QDir().mkpath(folder);
+            if (::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) != 0)
+                return false;
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        }
+        // The settings belong to that user, with the permissions the test gave them.
+        QStringList owned = {m_configHome};
+        for (const QString &name : QDir(m_configHome).entryList(QDir::Files | QDir::Hidden))
+            owned << QDir(m_configHome).filePath(name);
+        for (const QString &path : owned) {
+            if (::chown(QFile::encodeName(path).constData(), Nobody, Nobody) != 0)
+                return false;
+        }
+        environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        args.prepend(program);
+        args = QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+               args;
+        program = QStringLiteral("setpriv");
+    }
+    for (auto it = env.begin(); it != env.end(); ++it) {
+        if (it.value().isNull())
+            environment.remove(it.key());
+        else
+            environment.insert(it.key(), it.value());
+    }
+    m_process.setProcessEnvironment(environment);
+    m_process.start(program, args);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const std::optional<QJsonObject> shown = waitFor(QStringLiteral("shown"));
+    if (!shown)
+        return false;
+    m_window = shown->value(QStringLiteral("window")).toInteger();
+    return true;
+}
+
+void WizardProcess::readLines()
+{
+    m_stderr += m_process.readAllStandardError();
+    m_buffer += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QJsonObject line = QJsonDocument::fromJson(m_buffer.left(end)).object();
+        m_buffer.remove(0, end + 1);
+        if (line.value(QStringLiteral("event")) == QLatin1String("step")) {
+            m_step = line.value(QStringLiteral("step")).toInt();
+            m_at = line.value(QStringLiteral("at")).toObject();
+        }
+        m_lines.append(line);
+    }
+}
+
+const QList<QJsonObject> &WizardProcess::said()
+{
+    readLines();
+    return m_lines;
+}
+
+bool WizardProcess::hasSaid(const QString &event)
+{
+    for (const QJsonObject &line : said()) {
+        if (line.value(QStringLiteral("event")).toString() == event)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QJsonObject> WizardProcess::waitFor(const QString &event, int timeoutMs,
+                                                  const std::function<bool(const QJsonObject &)> &match)
+{
+
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readLines();
+        while (m_taken < m_lines.size()) {
+            const QJsonObject &line = m_lines[m_taken++];
+            if (line.value(QStringLiteral("event")).toString() == event && (!match || match(line)))
+                return line;
+        }
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return std::nullopt;
+        m_process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 200)));
+    }
+}
+
+bool WizardProcess::clickAt(const QJsonObject &line, const QString &key)
+{
+    const QJsonArray at = line.value(key).toArray();
+    if (at.size() != 2)
+        return false;
+    // Two clicks at one place within the double-click time make a double click; a user's separate
+    // clicks are further apart.
+    QThread::msleep(450);
+    return xdotool({QStringLiteral("mousemove"), QString::number(at[0].toInt()), QString::number(at[1].toInt()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool WizardProcess::click(const QString &control)
+{
+    readLines();
+    return clickAt(m_at, control);
+}
+
+bool WizardProcess::type(const QString &text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), QStringLiteral("--"), text});
+}
+
+bool WizardProcess::walkTo(int page, const QString &password)
+{
+    auto step = [this](int n) {
+        return waitFor(QStringLiteral("step"), 60000,
+                       [n](const QJsonObject &l) { return l.value(QStringLiteral("step")).toInt() == n; })
+            .has_value();
+    };
+    readLines();
+    if (m_step != 0 && !step(0))
+        return false;
+    if (page >= 1 && !(click(QStringLiteral("continue")) && step(1)))
+        return false;
+    if (page >= 2) {
+        if (!click(QStringLiteral("website")) || !type(QStringLiteral("http://www.my-shop.example/")) ||
+            !click(QStringLiteral("continue")) || !step(2))
+            return false;
+    }
+    if (page >= 3) {
+        if (!click(QStringLiteral("competitors")))
+            return false;
+        for (const QString &line : Competitors) {
+            if (!type(line) || !xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+                return false;
+        }
+        if (!click(QStringLiteral("continue")) || !step(3))
+            return false;
+    }
+    if (page >= 4) {
+        // A saved address may be in the field already: replace it.
+        if (!click(QStringLiteral("email")) || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) ||
+            !type(QStringLiteral("me@my-shop.example")) || !click(QStringLiteral("password")) || !type(password) ||
+            !click(QStringLiteral("continue")) || !step(4))
+            return false;
+    }
+    return true;
+}
+
+bool WizardProcess::sendCloseRequest()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(m_window);
+    event.type = atom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    // Checked, so the server has taken the request before the connection closes: a server may drop
+    // what a client sent just before it hung up.
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, xcb_window_t(m_window), XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char *>(&event)));
+    const bool ok = !error;
+    free(error);
+    xcb_disconnect(connection);
+    return ok;
+}
+
+void WizardProcess::sendSessionEnd()
+{
+    m_process.write("session-end\n");
+    m_process.waitForBytesWritten(1000);
+}
+
+void WizardProcess::kill9()
+{
+    ::kill(pid_t(m_process.processId()), SIGKILL);
+}
+
+bool WizardProcess::waitForExit(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_process.state() != QProcess::NotRunning) {
+        readLines();
+        if (deadline.hasExpired())
+            return false;
+        m_process.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, 200)));
+    }
+    readLines();
+    return true;
+}
+
+QString WizardProcess::errors()
+{
+    readLines();
+    return QString::fromLocal8Bit(m_stderr);
+}
+
+QString WizardProcess::transcript()
+{
+    QStringList lines;
+    for (const QJsonObject &line : said())
+        lines << QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+    // QtTest cuts long messages: the end matters most.
+    const QString text = lines.join(QLatin1Char('\n')) + QStringLiteral("\n--- standard error:\n") + errors();
+    return text.right(4000);
+}
+
+QList<qint64> WizardProcess::leftovers() const
+{
+    QList<qint64> alive;
+    const QByteArray tag = "TAVIK_TEST_PROCESS=" + m_marker.toLatin1();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(tag))
+            continue;
+        // A zombie has ended; only its parent has not collected it yet.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close >= 0 && line.mid(close + 2, 1) == "Z")
+                continue;
+        }
+        alive.append(pid);
+    }
+    return alive;
+}
+
+} // namespace tavik::test

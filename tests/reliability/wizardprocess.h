@@ -1,0 +1,81 @@
+// Drives the wizard as a process of its own (wizardprocess) on the real X server: real clicks and keys
+// through xdotool, the window's close box as a window manager sends it, the session's end, kill -9, and
+// what the wizard says on its standard output.
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+namespace tavik::test {
+
+class WizardProcess {
+public:
+    WizardProcess();
+    ~WizardProcess();
+
+    // The folder the child's settings file lives in (XDG_CONFIG_HOME), and the file itself.
+    QString configHome() const { return m_configHome; }
+    void setConfigHome(const QString &folder) { m_configHome = folder; }
+    QString settingsFile() const;
+
+    // Starts the wizard against `apiHost`, with `env` changed as given (a null value removes a
+    // variable). When `unprivileged` and the tests run as root, the wizard runs as nobody, so that
+    // file permissions apply to it.
+    bool start(const QString &apiHost, const QString &scheme = QStringLiteral("http"),
+               const QHash<QString, QString> &env = {}, bool unprivileged = false);
+
+    // Waits for the next line with this event (and a match), skipping others; nullopt after the time.
+    std::optional<QJsonObject> waitFor(const QString &event, int timeoutMs = 30000,
+                                       const std::function<bool(const QJsonObject &)> &match = nullptr);
+    // Every line said so far.
+    const QList<QJsonObject> &said();
+    // True when a line with this event has been said so far.
+    bool hasSaid(const QString &event);
+
+    // Real input at the position the wizard reported for a control on the current page.
+    bool click(const QString &control);
+    bool clickAt(const QJsonObject &line, const QString &key);
+    bool type(const QString &text);
+    // Walks to `page` (1, 2, 3, or 4 by pressing ANALYSE!) with valid input, as a user would.
+    bool walkTo(int page, const QString &password = QStringLiteral("secret-word"));
+
+    // The window manager's close box: WM_DELETE_WINDOW to the wizard's window.
+    bool sendCloseRequest();
+    // The session manager asks the application to save its data (the desktop is logging out).
+    void sendSessionEnd();
+    void kill9();
+
+    // Waits for the process to end; false when it is still running after the time.
+    bool waitForExit(int timeoutMs = 60000);
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    QString errors();
+    // What the wizard said, then its standard error: for the message of a failed check.
+    QString transcript();
+
+    // Processes started for this wizard (browser-engine helpers included) that are still alive.
+    QList<qint64> leftovers() const;
+
+    int currentStep() const { return m_step; }
+
+private:
+    void readLines();
+
+    QTemporaryDir m_dir;
+    QString m_configHome;
+    QString m_marker;
+    QProcess m_process;
+    QByteArray m_buffer;
+    QList<QJsonObject> m_lines;
+    qsizetype m_taken = 0;
+    QByteArray m_stderr;
+    QJsonObject m_at;
+    qint64 m_window = 0;
+    int m_step = -1;
+};
+
+} // namespace tavik::test

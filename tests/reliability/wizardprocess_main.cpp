@@ -1,0 +1,199 @@
+// The real wizard as a process of its own, for tests that drive it from outside with real input and end
+// it the hard way: the program's own platform (message boxes, clipboard, settings file, tray, launcher,
+// end of program) and browser engine, built for the order service named on the command line.
+//
+//   wizardprocess --api HOST:PORT [--scheme http|https] [--module libtavik-engine.so]
+//
+// It says what happens as JSON lines on standard output: "shown", "step" (with the screen positions of
+// the controls the user can reach), "browser" (the hidden page's loads: busy or not, and how many have
+// started), "accepted" (the service confirmed the order), "capture", "tray",
+// "message" (an open message box with its buttons), "quit" (the application is leaving its loop),
+// "left loop" and "exited" (everything is destroyed).
+// One line on standard input, "session-end", makes the application ask the wizard to save its data
+// as the session manager does when the desktop is logging out.
+#include "core/wizard.h"
+#include "platform/enginemodule.h"
+#include "platform/qtplatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tavik;
+
+namespace {
+
+QElapsedTimer g_clock;
+
+void say(QJsonObject line)
+{
+    line.insert(QStringLiteral("ms"), g_clock.elapsed());
+    std::fputs(QJsonDocument(line).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QJsonArray centre(const QWidget *widget)
+{
+    const QPoint p = widget->mapToGlobal(widget->rect().center());
+    return QJsonArray{p.x(), p.y()};
+}
+
+// Watches the wizard from its own timer, which also runs inside message boxes and order waits.
+class Reporter : public QObject {
+public:
+    explicit Reporter(Wizard &wizard) : m_wizard(wizard)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &Reporter::look);
+        m_timer.start();
+        m_wizard.window().installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            say({{"event", "close event"}, {"on", watched->metaObject()->className()}});
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void look()
+    {
+        WizardWindow &w = m_wizard.window();
+        const WizardState &s = m_wizard.state();
+        // Shown: on the screen, where the user (and the window manager's close box) can reach it.
+        if (!m_shown && w.windowHandle() && w.windowHandle()->isExposed()) {
+            m_shown = true;
+            say({{"event", "shown"}, {"pid", qint64(::getpid())}, {"title", w.windowTitle()},
+                 {"email", w.FrameText[0]->text()}, {"window", qint64(w.winId())}});
+        }
+        if (!m_shown)
+            return;
+        if (s.CurrentStep != m_step) {
+            m_step = s.CurrentStep;
+            QJsonObject at;
+            const char *buttons[] = {"logo", "continue", "previous", "cancel", "help"};
+            for (int i = 0; i < 5; ++i) {
+                if (w.FormImage[size_t(i)]->isVisible())
+                    at.insert(QLatin1String(buttons[i]), centre(w.FormImage[size_t(i)]->widget()));
+            }
+            const char *fields[] = {"email", "website", "competitors", "id", "password"};
+            for (int i = 0; i < 5; ++i) {
+                QWidget *field = w.FrameText[size_t(i)]->widget();
+                if (field->isVisible())
+                    at.insert(QLatin1String(fields[i]), centre(field));
+            }
+            say({{"event", "step"}, {"step", int(m_step)}, {"at", at}});
+        }
+        if (s.CompetitorCount != m_captures) {
+            m_captures = s.CompetitorCount;
+            const QStringList lines = w.FrameText[2]->text().split(QStringLiteral("\r\n"));
+            say({{"event", "capture"}, {"count", m_captures}, {"lines", int(lines.size())}, {"last", lines.last()}});
+        }
+        if (m_wizard.hasBrowser()) {
+            // Loads of the hidden page: the first busy one is the form's, the second the order's.
+            const bool busy = m_wizard.browser()->busy();
+            if (busy != m_busy) {
+                m_busy = busy;
+                if (busy)
+                    ++m_loads;
+                say({{"event", "browser"}, {"busy", busy}, {"load", m_loads}});
+            }
+        }
+        if (s.OrderAccepted != m_accepted) {
+            m_accepted = s.OrderAccepted;
+            say({{"event", "accepted"}, {"accepted", m_accepted}});
+        }
+        if (s.TrayShown != m_tray) {
+            m_tray = s.TrayShown;
+            say({{"event", "tray"}, {"shown", m_tray}});
+        }
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != m_box && box->isVisible()) {
+            m_box = box;
+            QJsonObject buttons;
+            for (QAbstractButton *button : box->buttons())
+                buttons.insert(button->text().remove(QLatin1Char('&')), centre(button));
+            say({{"event", "message"}, {"title", box->windowTitle()}, {"text", box->text()},
+                 {"buttons", buttons}});
+        }
+    }
+
+    Wizard &m_wizard;
+    QTimer m_timer;
+    bool m_shown = false;
+    int m_step = -1;
+    int m_captures = 0;
+    bool m_tray = false;
+    bool m_accepted = false;
+    bool m_busy = false;
+    int m_loads = 0;
+    QPointer<QMessageBox> m_box;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_clock.start();
+    WizardConfig config{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), QString(),
+                        QStringLiteral("http")};
+    QString module;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray option = argv[i];
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--api")
+            config.apiHost = value;
+        else if (option == "--scheme")
+            config.apiScheme = value;
+        else if (option == "--module")
+            module = value;
+    }
+
+    // As the program starts: no arguments reach the toolkit, and the wizard decides when it ends.
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavik Wizard"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say({{"event", "quit"}}); });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char line[64] = {};
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        // What Qt does when the session manager asks the application to save its data.
+        if (QByteArray(line, int(n)).trimmed() == "session-end")
+            static_cast<QGuiApplicationPrivate *>(QObjectPrivate::get(qApp))->commitData();
+    });
+
+    {
+        QtPlatform qtPlatform;
+        Platform platform = qtPlatform.platform();
+        platform.createBrowser = [module](QObject *parent) { return createEngineBrowser(parent, module); };
+        Wizard wizard(config, platform);
+        Reporter reporter(wizard);
+        wizard.show();
+        const int status = app.exec();
+        say({{"event", "left loop"}, {"status", status}});
+    }
+    say({{"event", "exited"}});
+    return 0;
+}
