@@ -148,6 +148,7 @@ void TestClosing::everyMoment()
         if (!question && !openQuestion.isEmpty()) {
             // A window under an open question takes no close request, as on any desktop: the user
             // answers the question first (the wizard goes back to the setup page) and closes again.
+            qInfo("the close request waited for the open question");
             const QJsonObject buttons = openQuestion.value(QStringLiteral("buttons")).toObject();
             QVERIFY(wizard.clickAt(buttons, buttons.contains(QLatin1String("Cancel")) ? QStringLiteral("Cancel")
                                                                                         : QStringLiteral("No")));
