@@ -41,7 +41,8 @@ QString textFrom(const uint8_t *data, size_t size)
 
 [[noreturn]] void fail(const char *what, const QString &input, const QString &detail = QString())
 {
-    std::fprintf(stderr, "%s\n input:  %s\n detail: %s\n", what, input.toUtf8().toPercentEncoding().constData(),
+    std::fprintf(stderr, "%s\n input:  %s\n detail: %s\n", what,
+                 input.toUtf8().toPercentEncoding().constData(),
                  detail.toUtf8().toPercentEncoding().constData());
     std::abort();
 }
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Capture capture;
     const bool taken = captureFromText(input, capture);
     const QString lowered = lowerInPlace(input);
-    const bool looksLikeAddress = input.size() <= MaxCaptureChars && lowered.contains(QLatin1String("http")) &&
+    const bool looksLikeAddress = input.size() <= MaxCaptureChars &&
+                                  lowered.contains(QLatin1String("http")) &&
                                   lowered.contains(QLatin1Char('/'));
     if (taken != looksLikeAddress)
         fail(taken ? "taken although it is no address" : "an address was not taken", input);
@@ -82,13 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QString decoded = input;
         ModuleTools_HTML_DeURLencode(decoded);
         const qsizetype url = lowerInPlace(decoded).indexOf(QLatin1String("url="));
-        const qsizetype amp = url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);
+        const qsizetype amp =
+            url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);
         if (capture.urlMark != std::int32_t(url + 1) || capture.ampersandMark != std::int32_t(amp + 1))
             fail("marks are not the positions of url= and the & behind it", input,
                  QStringLiteral("%1 %2").arg(capture.urlMark).arg(capture.ampersandMark));
         if (url >= 0 && amp >= 0) {
             // Strictly between: never the marks themselves, never past the "&".
-            if (capture.candidate != decoded.mid(url + 4, amp - url - 4) || capture.candidate.contains(QLatin1Char('&')))
+            if (capture.candidate != decoded.mid(url + 4, amp - url - 4) ||
+                capture.candidate.contains(QLatin1Char('&')))
                 fail("unwrapped candidate is not the part between url= and &", input, capture.candidate);
         } else if (capture.candidate != decoded) {
             fail("candidate is not the decoded text", input, capture.candidate);

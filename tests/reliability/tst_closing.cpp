@@ -69,7 +69,8 @@ void TestClosing::everyMoment_data()
         for (const QString how : {"close", "session"})
             QTest::addRow("page 4, %s, %s", qPrintable(moment), qPrintable(how)) << 4 << moment << how;
     }
-    QTest::newRow("page 4, cancel question open, session") << 4 << "cancel question" << "session";
+    QTest::newRow("page 4, cancel question open, session") << 4 << "cancel question"
+                                                           << "session";
     for (const QString &how : hows)
         QTest::addRow("page 5, %s", qPrintable(how)) << 5 << QString() << how;
     QTest::newRow("page 5, finish") << 5 << QString() << "finish";
@@ -104,7 +105,8 @@ void TestClosing::everyMoment()
     if (page == 5 || moment == QLatin1String("accepted")) {
         QVERIFY2(wizard.waitFor(QStringLiteral("accepted")), qPrintable(wizard.transcript()));
         if (page == 5) {
-            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000, [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
+            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000,
+                                    [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
                      qPrintable(wizard.transcript()));
         }
     } else if (moment == QLatin1String("form wait") || moment == QLatin1String("cancel question") ||
@@ -116,13 +118,15 @@ void TestClosing::everyMoment()
                  qPrintable(wizard.transcript()));
     }
     if (moment.endsWith(QLatin1String("question"))) {
-        const QString title = moment == QLatin1String("connectivity question") ? QStringLiteral("Connectivity Issues?")
-                              : moment == QLatin1String("outdated question")   ? QStringLiteral("Version Outdated?")
-                                                                               : CancelTitle;
+        const QString title =
+            moment == QLatin1String("connectivity question") ? QStringLiteral("Connectivity Issues?")
+            : moment == QLatin1String("outdated question")   ? QStringLiteral("Version Outdated?")
+                                                             : CancelTitle;
         if (title == CancelTitle)
             QVERIFY(wizard.click(QStringLiteral("cancel")));
-        const std::optional<QJsonObject> question = wizard.waitFor(
-            QStringLiteral("message"), 60000, [&](const QJsonObject &l) { return l.value("title").toString() == title; });
+        const std::optional<QJsonObject> question =
+            wizard.waitFor(QStringLiteral("message"), 60000,
+                           [&](const QJsonObject &l) { return l.value("title").toString() == title; });
         QVERIFY2(question, qPrintable(wizard.transcript()));
         openQuestion = *question;
     }
@@ -150,9 +154,11 @@ void TestClosing::everyMoment()
             // answers the question first (the wizard goes back to the setup page) and closes again.
             qInfo("the close request waited for the open question");
             const QJsonObject buttons = openQuestion.value(QStringLiteral("buttons")).toObject();
-            QVERIFY(wizard.clickAt(buttons, buttons.contains(QLatin1String("Cancel")) ? QStringLiteral("Cancel")
-                                                                                        : QStringLiteral("No")));
-            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000, [](const QJsonObject &l) { return l.value("step").toInt() == 3; }),
+            QVERIFY(wizard.clickAt(buttons, buttons.contains(QLatin1String("Cancel"))
+                                                ? QStringLiteral("Cancel")
+                                                : QStringLiteral("No")));
+            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000,
+                                    [](const QJsonObject &l) { return l.value("step").toInt() == 3; }),
                      qPrintable(wizard.transcript()));
             QVERIFY(wizard.sendCloseRequest());
             question = wizard.waitFor(QStringLiteral("message"), 60000, cancelQuestion);

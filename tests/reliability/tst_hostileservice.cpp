@@ -29,10 +29,11 @@ using namespace tavik::test;
 
 namespace {
 
-const QString Competitors = QStringLiteral(
-    "http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\nhttp://rival-4.example/\r\n"
-    "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/\r\nhttp://rival-8.example/\r\n"
-    "http://rival-9.example/\r\nhttp://rival-10.example/");
+const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
+                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
+                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
+                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
+                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
 // Easy to find wherever it might turn up.
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
@@ -76,7 +77,8 @@ public:
         QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++sessions;
-                QObject::connect(socket, &QIODevice::readyRead, [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QIODevice::readyRead,
+                                 [this, socket] { received += socket->readAll(); });
             }
         });
         if (!m_server.listen(QHostAddress::LocalHost, 0)) {
@@ -88,8 +90,8 @@ public:
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
     int handshakes = 0;
-    int sessions = 0;     // handshakes that succeeded
-    QByteArray received;  // what arrived through them
+    int sessions = 0;    // handshakes that succeeded
+    QByteArray received; // what arrived through them
 
 private:
     QTemporaryDir m_dir;
@@ -119,8 +121,9 @@ public:
                     if (!m_request.contains("\r\n\r\n"))
                         return;
                     m_request.clear();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page);
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                        QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page);
                     socket->disconnectFromHost();
                 });
             }
@@ -160,10 +163,11 @@ private:
     void complete(WizardFixture &f);
 };
 
-std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &hostAndPort, const QString &scheme)
+std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &hostAndPort,
+                                                                 const QString &scheme)
 {
-    auto f = std::make_unique<WizardFixture>(
-        WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
+    auto f = std::make_unique<WizardFixture>(WizardConfig{
+        QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->realBrowser = [](QObject *parent) {
         QString error;
         Browser *b = createEngineBrowser(parent, QStringLiteral(TAVIK_TEST_ENGINE_MODULE), &error);
@@ -332,7 +336,8 @@ void TestHostileService::markupInValuesStaysText()
     const QString estimate = f->state().EstimatedTime;
     QVERIFY2(estimate.startsWith(QLatin1String("<b>3 days</b> & \"soon\" <script>")), qPrintable(estimate));
     const QString id = service.orders().value(0).value(QStringLiteral("order")).toString();
-    QVERIFY2(id.contains(QLatin1String("<i>")) && id.contains(QLatin1String("</title><script>")), qPrintable(id));
+    QVERIFY2(id.contains(QLatin1String("<i>")) && id.contains(QLatin1String("</title><script>")),
+             qPrintable(id));
     QCOMPARE(f->state().OrderId, id);
 
     // The identification field shows the identification, character for character.
@@ -417,7 +422,8 @@ void TestHostileService::hugeEstimate()
     QCOMPARE(int(f->state().CurrentStep), 5);
     f->window().repaint();
     qInfo("completion and a repaint took %lld ms", took.elapsed());
-    QVERIFY(f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
+    QVERIFY(
+        f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
 }
 
 QTEST_MAIN(TestHostileService)

@@ -33,8 +33,9 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
             return false;
         file.close();
-        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                  QStringLiteral("clipboard"), QStringLiteral("-i"), file.fileName()});
+        m_process.start(QStringLiteral("xclip"),
+                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                         QStringLiteral("-i"), file.fileName()});
         return m_process.waitForStarted();
     }
 
@@ -67,8 +68,9 @@ public:
                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(10000))
             return false;
         while (!m_bus.canReadLine()) {
@@ -84,9 +86,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         m_desktop.setProcessEnvironment(env);
-        m_desktop.start(QStringLiteral("/usr/bin/python3"),
-                        {qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") + QStringLiteral("/tests/tray/fakedesktop.py"),
-                         QStringLiteral("--notifications"), QStringLiteral("--hang")});
+        m_desktop.start(
+            QStringLiteral("/usr/bin/python3"),
+            {qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") + QStringLiteral("/tests/tray/fakedesktop.py"),
+             QStringLiteral("--notifications"), QStringLiteral("--hang")});
         if (!m_desktop.waitForStarted(10000))
             return false;
         while (m_desktop.waitForReadyRead(10000)) {
@@ -141,7 +144,8 @@ void TestNoDesktop::capturesWithout()
     QTemporaryDir dir;
     QHash<QString, QString> env;
     if (desktop == QLatin1String("no bus")) {
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath("no-bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + dir.filePath("no-bus"));
     } else if (desktop == QLatin1String("no address")) {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
     } else {
@@ -152,14 +156,17 @@ void TestNoDesktop::capturesWithout()
     }
 
     WizardProcess wizard;
-    QVERIFY2(wizard.start(m_service.hostAndPort(), QStringLiteral("http"), env), qPrintable(wizard.transcript()));
-    qInfo("on the screen %lld ms after the start", qint64(wizard.said().constFirst().value("ms").toInteger()));
+    QVERIFY2(wizard.start(m_service.hostAndPort(), QStringLiteral("http"), env),
+             qPrintable(wizard.transcript()));
+    qInfo("on the screen %lld ms after the start",
+          qint64(wizard.said().constFirst().value("ms").toInteger()));
     QVERIFY2(wizard.walkTo(2), qPrintable(wizard.transcript()));
 
     // Two copies, each captured and announced (the second modifies the icon the first added).
     ClipboardOwner first;
     ClipboardOwner second;
-    for (auto [owner, address] : {std::pair{&first, "http://rival-a.example/"}, {&second, "http://rival-b.example/"}}) {
+    for (auto [owner, address] :
+         {std::pair{&first, "http://rival-a.example/"}, {&second, "http://rival-b.example/"}}) {
         QElapsedTimer took;
         took.start();
         QVERIFY(owner->copy(address));

@@ -60,7 +60,7 @@ void TestStoreFaults::initTestCase()
 void TestStoreFaults::brokenStore_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("caption");  // the caption the wizard starts with
+    QTest::addColumn<QString>("caption"); // the caption the wizard starts with
     QTest::addColumn<bool>("unprivileged");
 
     // The wizard runs as an ordinary user where permissions are the fault: root reads and writes anyway.
@@ -76,7 +76,8 @@ void TestStoreFaults::brokenStore()
     QFETCH(QString, fault);
     QFETCH(QString, caption);
     QFETCH(bool, unprivileged);
-    if (unprivileged && ::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    if (unprivileged && ::geteuid() == 0 &&
+        QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is missing");
 
     WizardProcess wizard;
@@ -91,12 +92,13 @@ void TestStoreFaults::brokenStore()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(goodFile.toUtf8());
         f.close();
-        QVERIFY(f.setPermissions(fault == QLatin1String("unreadable") ? QFile::Permissions()
-                                                                       : QFile::ReadOwner | QFile::ReadGroup |
-                                                                             QFile::ReadOther));
+        QVERIFY(f.setPermissions(fault == QLatin1String("unreadable")
+                                     ? QFile::Permissions()
+                                     : QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     } else if (fault == QLatin1String("folder not writable")) {
-        QVERIFY(QFile::setPermissions(wizard.configHome(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(wizard.configHome(), QFile::ReadOwner | QFile::ExeOwner |
+                                                               QFile::ReadGroup | QFile::ExeGroup |
+                                                               QFile::ReadOther | QFile::ExeOther));
     } else if (fault == QLatin1String("folder is a file")) {
         QVERIFY(QDir(wizard.configHome()).removeRecursively());
         QFile f(wizard.configHome());
@@ -104,7 +106,8 @@ void TestStoreFaults::brokenStore()
     }
     const QByteArray before = contentOf(file);
 
-    QVERIFY2(wizard.start(m_service.hostAndPort(), QStringLiteral("http"), {}, unprivileged), qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.start(m_service.hostAndPort(), QStringLiteral("http"), {}, unprivileged),
+             qPrintable(wizard.transcript()));
     const QJsonObject shown = wizard.said().constFirst();
     QCOMPARE(shown.value("title").toString(), caption);
     // The saved address of the read-only file is shown; elsewhere the field holds its hint.
@@ -113,7 +116,8 @@ void TestStoreFaults::brokenStore()
 
     // On with an order, to its completion and Finish, and not one message on the way.
     QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
-    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000, [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000,
+                            [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
              qPrintable(wizard.transcript()));
     QVERIFY(wizard.click(QStringLiteral("continue")));
     QVERIFY2(wizard.waitForExit(), "the wizard did not end after Finish");
@@ -124,7 +128,8 @@ void TestStoreFaults::brokenStore()
     // What could not be written was lost, and nothing else was touched.
     if (fault == QLatin1String("corrupt")) {
         qInfo("after the run the corrupt file holds Email \"%s\" and LastID \"%s\"",
-              qPrintable(storedValue(file, QStringLiteral("Email"))), qPrintable(storedValue(file, QStringLiteral("LastID"))));
+              qPrintable(storedValue(file, QStringLiteral("Email"))),
+              qPrintable(storedValue(file, QStringLiteral("LastID"))));
     } else {
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(contentOf(file), before);
@@ -154,7 +159,8 @@ void TestStoreFaults::killedRightAfter()
     QVERIFY(wizard.type(QStringLiteral("secret-word")));
     QVERIFY(wizard.click(QStringLiteral("continue")));
     // Killed as soon as the page shows; nothing gets the chance to save on the way out.
-    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000, [step](const QJsonObject &l) { return l.value("step").toInt() == step; }),
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000,
+                            [step](const QJsonObject &l) { return l.value("step").toInt() == step; }),
              qPrintable(wizard.transcript()));
     wizard.kill9();
     QVERIFY(wizard.waitForExit());
@@ -169,7 +175,8 @@ void TestStoreFaults::killedRightAfter()
         QCOMPARE(storedValue(file, key), orders.last().value(QStringLiteral("order")).toString());
     }
     // The file was replaced whole: no temporary file is left beside it.
-    QCOMPARE(QDir(wizard.configHome()).entryList(QDir::Files), QStringList{QStringLiteral("Tavik Wizard.ini")});
+    QCOMPARE(QDir(wizard.configHome()).entryList(QDir::Files),
+             QStringList{QStringLiteral("Tavik Wizard.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestStoreFaults)

@@ -18,10 +18,11 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-const QStringList Competitors = {
-    "http://rival-1.example/", "http://rival-2.example/", "http://rival-3.example/", "http://rival-4.example/",
-    "http://rival-5.example/", "http://rival-6.example/", "http://rival-7.example/", "http://rival-8.example/",
-    "http://rival-9.example/", "http://rival-10.example/"};
+const QStringList Competitors = {"http://rival-1.example/", "http://rival-2.example/",
+                                 "http://rival-3.example/", "http://rival-4.example/",
+                                 "http://rival-5.example/", "http://rival-6.example/",
+                                 "http://rival-7.example/", "http://rival-8.example/",
+                                 "http://rival-9.example/", "http://rival-10.example/"};
 
 bool xdotool(const QStringList &args)
 {
@@ -30,8 +31,8 @@ bool xdotool(const QStringList &args)
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return result;
@@ -67,7 +68,8 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TAVIK_TEST_PROCESS"), m_marker);
     QString program = QStringLiteral(TAVIK_WIZARD_PROCESS);
-    QStringList args = {QStringLiteral("--api"), apiHost, QStringLiteral("--scheme"), scheme,
+    QStringList args = {QStringLiteral("--api"),    apiHost,
+                        QStringLiteral("--scheme"), scheme,
                         QStringLiteral("--module"), QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
     if (unprivileged && ::geteuid() == 0) {
         // A home and a runtime folder of its own; no session bus (the one here admits root only).
@@ -171,8 +173,8 @@ bool WizardProcess::clickAt(const QJsonObject &line, const QString &key)
     // Two clicks at one place within the double-click time make a double click; a user's separate
     // clicks are further apart.
     QThread::msleep(450);
-    return xdotool({QStringLiteral("mousemove"), QString::number(at[0].toInt()), QString::number(at[1].toInt()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool({QStringLiteral("mousemove"), QString::number(at[0].toInt()),
+                    QString::number(at[1].toInt()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool WizardProcess::click(const QString &control)
@@ -183,7 +185,8 @@ bool WizardProcess::click(const QString &control)
 
 bool WizardProcess::type(const QString &text)
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), QStringLiteral("--"), text});
+    return xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), QStringLiteral("--"), text});
 }
 
 bool WizardProcess::walkTo(int page, const QString &password)
@@ -216,8 +219,8 @@ bool WizardProcess::walkTo(int page, const QString &password)
     if (page >= 4) {
         // A saved address may be in the field already: replace it.
         if (!click(QStringLiteral("email")) || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) ||
-            !type(QStringLiteral("me@my-shop.example")) || !click(QStringLiteral("password")) || !type(password) ||
-            !click(QStringLiteral("continue")) || !step(4))
+            !type(QStringLiteral("me@my-shop.example")) || !click(QStringLiteral("password")) ||
+            !type(password) || !click(QStringLiteral("continue")) || !step(4))
             return false;
     }
     return true;

@@ -77,8 +77,11 @@ private:
         // Shown: on the screen, where the user (and the window manager's close box) can reach it.
         if (!m_shown && w.windowHandle() && w.windowHandle()->isExposed()) {
             m_shown = true;
-            say({{"event", "shown"}, {"pid", qint64(::getpid())}, {"title", w.windowTitle()},
-                 {"email", w.FrameText[0]->text()}, {"window", qint64(w.winId())}});
+            say({{"event", "shown"},
+                 {"pid", qint64(::getpid())},
+                 {"title", w.windowTitle()},
+                 {"email", w.FrameText[0]->text()},
+                 {"window", qint64(w.winId())}});
         }
         if (!m_shown)
             return;
@@ -101,7 +104,10 @@ private:
         if (s.CompetitorCount != m_captures) {
             m_captures = s.CompetitorCount;
             const QStringList lines = w.FrameText[2]->text().split(QStringLiteral("\r\n"));
-            say({{"event", "capture"}, {"count", m_captures}, {"lines", int(lines.size())}, {"last", lines.last()}});
+            say({{"event", "capture"},
+                 {"count", m_captures},
+                 {"lines", int(lines.size())},
+                 {"last", lines.last()}});
         }
         if (m_wizard.hasBrowser()) {
             // Loads of the hidden page: the first busy one is the form's, the second the order's.
@@ -127,7 +133,9 @@ private:
             QJsonObject buttons;
             for (QAbstractButton *button : box->buttons())
                 buttons.insert(button->text().remove(QLatin1Char('&')), centre(button));
-            say({{"event", "message"}, {"title", box->windowTitle()}, {"text", box->text()},
+            say({{"event", "message"},
+                 {"title", box->windowTitle()},
+                 {"text", box->text()},
                  {"buttons", buttons}});
         }
     }
