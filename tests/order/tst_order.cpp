@@ -58,13 +58,7 @@ private:
 std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPort)
 {
     auto f = std::make_unique<WizardFixture>(configFor(hostAndPort));
-    f->realBrowser = [](QObject *parent) {
-        QString error;
-        Browser *b = createEngineBrowser(parent, QStringLiteral(TAVIK_TEST_ENGINE_MODULE), &error);
-        if (!b)
-            qWarning("no engine: %s", qPrintable(error));
-        return b;
-    };
+    f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
     f->click(1);
     f->window().FrameText[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));

@@ -168,13 +168,7 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
 {
     auto f = std::make_unique<WizardFixture>(WizardConfig{
         QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
-    f->realBrowser = [](QObject *parent) {
-        QString error;
-        Browser *b = createEngineBrowser(parent, QStringLiteral(TAVIK_TEST_ENGINE_MODULE), &error);
-        if (!b)
-            qWarning("no engine: %s", qPrintable(error));
-        return b;
-    };
+    f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
     f->click(1);
     f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));

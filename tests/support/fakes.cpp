@@ -1,5 +1,7 @@
 #include "support/fakes.h"
 
+#include "platform/enginemodule.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -159,6 +161,17 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
 WizardFixture::~WizardFixture()
 {
     wizard.reset();
+}
+
+void WizardFixture::useEngineModule(const QString &modulePath)
+{
+    realBrowser = [modulePath](QObject *parent) {
+        QString error;
+        Browser *b = createEngineBrowser(parent, modulePath, &error);
+        if (!b)
+            qWarning("no engine: %s", qPrintable(error));
+        return b;
+    };
 }
 
 void WizardFixture::start()

@@ -145,6 +145,8 @@ struct WizardFixture {
     std::function<void(ScriptedBrowser &)> setUpBrowser;
     // When set, the wizard gets this browser (the real engine) instead of a scripted one.
     std::function<Browser *(QObject *parent)> realBrowser;
+    // Gives the wizard the real engine from the module at `modulePath`.
+    void useEngineModule(const QString &modulePath);
     int browsersMade = 0;
     std::unique_ptr<Wizard> wizard;
 
