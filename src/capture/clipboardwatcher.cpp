@@ -32,8 +32,8 @@ bool captureFromText(const QString &clipboardText, Capture &capture)
     capture.ampersandMark = std::int32_t(capture.candidate.indexOf(QLatin1Char('&'), capture.urlMark) + 1);
     if (capture.urlMark != 0 && capture.ampersandMark != 0) {
         // The characters strictly between "url=" and that "&".
-        capture.candidate = capture.candidate.mid(capture.urlMark + 3,
-                                                  capture.ampersandMark - capture.urlMark - 4);
+        capture.candidate =
+            capture.candidate.mid(capture.urlMark + 3, capture.ampersandMark - capture.urlMark - 4);
     }
     return true;
 }
@@ -53,7 +53,7 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     // 1-2. One read and one comparison when nothing changed.
     const ClipboardRead first = clipboard.text();
     if (!first.ok)
-        return;  // the owner did not answer in time: look again at the next tick
+        return; // the owner did not answer in time: look again at the next tick
     if (state.ClipboardSnapshotPending) {
         takeClipboardSnapshot(state, first);
         return;

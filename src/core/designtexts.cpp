@@ -18,7 +18,7 @@ QString headerIntroduction()
 
 QString pageTitle(int page)
 {
-    static const char *const titles[] = {"Introduction", "Website", "Competitors",
+    static const char *const titles[] = {"Introduction", "Website",   "Competitors",
                                          "Setup",        "Analysing", "Complete"};
     return page >= 0 && page < 6 ? QString::fromLatin1(titles[page]) : QString();
 }
@@ -42,7 +42,8 @@ QString page0TextB()
 QString page0TextC()
 {
     return QStringLiteral(
-        "The report summary shows you the settings chosen, including your websites direct URL, search queries "
+        "The report summary shows you the settings chosen, including your websites direct URL, search "
+        "queries "
         "or pages crawled for your content analysis report. The Preview shows you a colour coded summary of "
         "your websites actual search engine indexable content, and it is highlighted in the colour of the "
         "data it represents to your page as a whole. Red content shows direct duplication, blue content show "
@@ -80,7 +81,8 @@ QString page3Text(const WizardConfig &config)
     return QStringLiteral("The Tavik Wizard uses technology from ") + domain +
            QStringLiteral(
                " and for this reason a new account needs to be made, one account per email address ensures "
-               "only you can access the reports you ordered. In some cases Tavik will send you a confirmation "
+               "only you can access the reports you ordered. In some cases Tavik will send you a "
+               "confirmation "
                "email to confirm that your address is correct, this may be a necessity of our privacy "
                "policy.");
 }

@@ -31,13 +31,14 @@ std::uint32_t windowIdentifier(const QObject *window)
 } // namespace
 
 Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *parent)
-    : QObject(parent), m_config(config), m_platform(platform), m_window(std::make_unique<WizardWindow>(config))
+    : QObject(parent), m_config(config), m_platform(platform),
+      m_window(std::make_unique<WizardWindow>(config))
 {
     m_tray = std::make_unique<TrayNotifier>(m_state.NotifyData, m_state.TrayShown, *m_platform.tray,
                                             windowIdentifier(m_window.get()), m_window->windowIconPicture());
     m_exchange = std::make_unique<OrderExchange>(*this, m_platform);
     wireEvents();
-    new KeyboardAccess(*this);  // owned by the wizard
+    new KeyboardAccess(*this); // owned by the wizard
 }
 
 Wizard::~Wizard()
@@ -72,8 +73,12 @@ void Wizard::wireEvents()
         DragImage_MouseUp(*m_window, m_state, button, x, y);
     };
     for (int i = 0; i < 4; ++i) {
-        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) { DragArrow_MouseDown(*m_window, m_state, i); };
-        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) { DragArrow_MouseUp(*m_window, m_state, i); };
+        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) {
+            DragArrow_MouseDown(*m_window, m_state, i);
+        };
+        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) {
+            DragArrow_MouseUp(*m_window, m_state, i);
+        };
     }
     w.FormScroller->onTick = [this] { FormScroller_Timer(); };
 }
@@ -99,12 +104,14 @@ void Wizard::Form_Load()
     w.FrameText[0]->setText(w.FrameText[0]->tag());
     w.FrameText[1]->setText(w.FrameText[1]->tag());
     // 3. The last order's identification follows the caption.
-    m_state.SettingValue = m_platform.settings->read(Application, Section, QStringLiteral("LastID"), QString());
+    m_state.SettingValue =
+        m_platform.settings->read(Application, Section, QStringLiteral("LastID"), QString());
     if (!m_state.SettingValue.isEmpty())
         w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") + m_state.SettingValue +
                          QStringLiteral("]"));
     // 4. The saved e-mail, in the colour of real input.
-    m_state.SettingValue = m_platform.settings->read(Application, Section, QStringLiteral("Email"), QString());
+    m_state.SettingValue =
+        m_platform.settings->read(Application, Section, QStringLiteral("Email"), QString());
     if (!m_state.SettingValue.isEmpty()) {
         w.FrameText[0]->setText(m_state.SettingValue);
         w.FrameText[0]->setForeColor(WizardWindow::InputColor);

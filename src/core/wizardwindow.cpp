@@ -70,9 +70,8 @@ WizardWindow::WizardWindow(const WizardConfig &config, QWidget *parent) : QWidge
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // The desktop says the session is ending through the session manager, not the close event.
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-            requestClose(CloseReason::SessionEnd);
-        });
+        connect(app, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager &) { requestClose(CloseReason::SessionEnd); });
     }
 }
 
@@ -263,8 +262,8 @@ void WizardWindow::buildProgressStrip()
     const QPixmap arrow = loadPicture(QStringLiteral("marker-arrow.png"));
     const QFont titleFont = designFont(QStringLiteral("Calibri"), 14.25, false, true);
     for (int k = 0; k < 6; ++k) {
-        FormShape[k] = new ShapeControl(QStringLiteral("FormShape"), k, strip, this, false, 0x00A200A2,
-                                        0x00A200A2);
+        FormShape[k] =
+            new ShapeControl(QStringLiteral("FormShape"), k, strip, this, false, 0x00A200A2, 0x00A200A2);
         FormShape[k]->setGeometryTwips(0, 0, 2175, 180);
         FormShape[k]->setVisible(k == 0);
     }
@@ -423,12 +422,12 @@ void WizardWindow::buildPages(const WizardConfig &config)
 
     // Page 4, Analysing.
     label(15, 4, 700, 840, 13245, 1245, DesignTexts::page4Text(config), body, Qt::AlignHCenter);
-    FormWaiting = new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[4]->widget(), this,
-                                   0x00FFFFFF);
+    FormWaiting =
+        new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[4]->widget(), this, 0x00FFFFFF);
     FormWaiting->setGeometryTwips(6480, 3360, 2175, 1215);
-    const float dots[13][2] = {{960, 0},   {1215, 60},  {1440, 225}, {1500, 480}, {1440, 735},
-                               {1215, 900}, {960, 960},  {705, 900},  {480, 735},  {400, 480},
-                               {480, 225},  {705, 60},   {960, 480}};
+    const float dots[13][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
+                               {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
+                               {480, 225},  {705, 60},  {960, 480}};
     const QPixmap blank = loadPicture(QStringLiteral("spinner-blank.png"));
     for (int k = 0; k < 13; ++k) {
         FrameWaiting[k] = image(QStringLiteral("FrameWaiting"), k, FormWaiting->widget(), false, dots[k][0],
@@ -451,7 +450,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
 void WizardWindow::buildFocusOrder()
 {
     // Text fields and the check box in ascending tab index; hidden ones are skipped by the toolkit.
-    QWidget *order[] = {FrameText[0]->widget(), FrameText[1]->widget(), FrameText[2]->widget(),
+    QWidget *order[] = {FrameText[0]->widget(),  FrameText[1]->widget(), FrameText[2]->widget(),
                         FrameCheck[0]->widget(), FrameText[3]->widget(), FrameText[4]->widget()};
     for (QWidget *w : order)
         w->setFocusPolicy(Qt::StrongFocus);

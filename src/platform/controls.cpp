@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <cmath>
 
@@ -242,9 +242,7 @@ PanelControl::PanelControl(const QString &name, int index, QWidget *parentWidget
 
 // ---------------------------------------------------------------------------------------------------
 
-CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent)
-{
-}
+CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent) {}
 
 void CaptionWidget::setText(const QString &text)
 {
@@ -470,9 +468,7 @@ void CheckBoxControl::setValue(int value)
 
 // ---------------------------------------------------------------------------------------------------
 
-PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent)
-{
-}
+PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent) {}
 
 void PictureWidget::setPicture(const QPixmap &picture)
 {
@@ -680,9 +676,7 @@ void TimerControl::fire()
 
 // ---------------------------------------------------------------------------------------------------
 
-BrowserControl::BrowserControl(const QString &name, QObject *parent) : Control(name, -1, nullptr, parent)
-{
-}
+BrowserControl::BrowserControl(const QString &name, QObject *parent) : Control(name, -1, nullptr, parent) {}
 
 void BrowserControl::zOrder(int position)
 {

@@ -144,7 +144,7 @@ class CheckBoxControl : public Control {
     Q_OBJECT
 public:
     CheckBoxControl(const QString &name, int index, QWidget *parentWidget, QObject *parent);
-    int value() const;  // 1 ticked, 0 not
+    int value() const; // 1 ticked, 0 not
     void setValue(int value);
     QCheckBox *checkBox() const;
 };

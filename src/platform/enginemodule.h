@@ -17,6 +17,7 @@ inline constexpr const char *CreateBrowserSymbol = "tavik_create_browser";
 // Loads the module (once per process; it is never unloaded) and makes a new Browser; nullptr when the
 // module cannot be loaded. An empty `modulePath` searches next to the program, then the installed
 // module folder (TAVIK_ENGINE_MODULE_DIR).
-Browser *createEngineBrowser(QObject *parent, const QString &modulePath = QString(), QString *error = nullptr);
+Browser *createEngineBrowser(QObject *parent, const QString &modulePath = QString(),
+                             QString *error = nullptr);
 
 } // namespace tavik

@@ -17,17 +17,17 @@ struct NotifyIconData {
     static constexpr std::uint32_t RecordSize = 488;
 
     std::uint32_t cbSize = 0;
-    std::uint32_t hWnd = 0;  // any stable identifier of the window that owns the icon
+    std::uint32_t hWnd = 0; // any stable identifier of the window that owns the icon
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
-    QIcon hIcon;             // the icon itself stands in for its handle
-    QString szTip;           // empty until first set, then exactly TipChars characters
+    QIcon hIcon;   // the icon itself stands in for its handle
+    QString szTip; // empty until first set, then exactly TipChars characters
     std::uint32_t dwState = 0;
     std::uint32_t dwStateMask = 0;
-    QString szInfo;          // InfoChars characters once set
+    QString szInfo; // InfoChars characters once set
     std::uint32_t uTimeout = 0;
-    QString szInfoTitle;     // InfoTitleChars characters once set
+    QString szInfoTitle; // InfoTitleChars characters once set
     std::uint32_t dwInfoFlags = 0;
 
     // The text of a fixed-width field as the shell reads it: up to its first NUL.

@@ -2,7 +2,8 @@
 
 namespace tavik {
 
-void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings, const std::function<void()> &relayout)
+void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
+                  const std::function<void()> &relayout)
 {
     // The ring turns one place: each dot takes its clockwise neighbour's picture, through the hidden
     // spare slot. Pictures are shared, never copied or reloaded.
@@ -19,8 +20,10 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings, cons
         return;
 
     w.FrameText[3]->setText(s.OrderId);
-    settings.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"), s.OrderId);
-    w.FormLabel[17]->setCaption(w.FormLabel[17]->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
+    settings.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"),
+                   s.OrderId);
+    w.FormLabel[17]->setCaption(
+        w.FormLabel[17]->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
     s.CurrentStep = 5;
     w.FormFrame[5]->setVisible(true);
     if (relayout)

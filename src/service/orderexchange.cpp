@@ -8,7 +8,8 @@
 
 namespace tavik {
 
-OrderExchange::OrderExchange(Wizard &wizard, const Platform &platform) : m_wizard(wizard), m_platform(platform)
+OrderExchange::OrderExchange(Wizard &wizard, const Platform &platform)
+    : m_wizard(wizard), m_platform(platform)
 {
 }
 
@@ -52,8 +53,8 @@ bool OrderExchange::askRetry()
     const QString text = QStringLiteral("Failed to connect to ") + m_wizard.config().webHost +
                          QStringLiteral("? Please check your internet connection settings?\r\n\r\n"
                                         "Would you like us to retry the connection?");
-    return m_platform.messageBox->show(text, MessageButtons::RetryCancel, QStringLiteral("Connectivity Issues?")) ==
-           MessageAnswer::Retry;
+    return m_platform.messageBox->show(text, MessageButtons::RetryCancel,
+                                       QStringLiteral("Connectivity Issues?")) == MessageAnswer::Retry;
 }
 
 OrderOutcome OrderExchange::Form_ExchangeOrder()
@@ -106,8 +107,8 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
                     QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
                     s.LatestVersion + QStringLiteral(") is availible?\r\nWould you like visit ") +
                     m_wizard.config().webHost + QStringLiteral(" and download it now?");
-                const MessageAnswer answer =
-                    m_platform.messageBox->show(text, MessageButtons::YesNo, QStringLiteral("Version Outdated?"));
+                const MessageAnswer answer = m_platform.messageBox->show(text, MessageButtons::YesNo,
+                                                                         QStringLiteral("Version Outdated?"));
                 if (ended())
                     return OrderOutcome::Ended;
                 if (answer == MessageAnswer::Yes)
@@ -116,7 +117,8 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
             }
 
             // Each value is taken from its field at the moment it is written.
-            const std::pair<const char *, int> fields[] = {{"Item4", 0}, {"Item5", 1}, {"Item6", 2}, {"Item7", 4}};
+            const std::pair<const char *, int> fields[] = {
+                {"Item4", 0}, {"Item5", 1}, {"Item6", 2}, {"Item7", 4}};
             bool written = true;
             for (const auto &[name, index] : fields) {
                 written = browser && browser->setElementValue(QString::fromLatin1(name),

@@ -31,9 +31,9 @@ public:
         m_file->write(data);
         m_file->flush();
         // -quiet keeps xclip in the foreground, so its process can be stopped and killed.
-        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                  QStringLiteral("clipboard"), QStringLiteral("-t"), type,
-                                                  QStringLiteral("-i"), m_file->fileName()});
+        m_process.start(QStringLiteral("xclip"),
+                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                         QStringLiteral("-t"), type, QStringLiteral("-i"), m_file->fileName()});
         QVERIFY(m_process.waitForStarted());
     }
 
@@ -151,7 +151,7 @@ void TestCapture::snapshotOnEntry()
 
 void TestCapture::sequences_data()
 {
-    QTest::addColumn<QList<QByteArray>>("copies");  // "<picture>" copies an image
+    QTest::addColumn<QList<QByteArray>>("copies"); // "<picture>" copies an image
     QTest::addColumn<QStringList>("list");
 
     QTest::newRow("same text twice") << QList<QByteArray>{"http://a.example/", "http://a.example/"}
@@ -161,11 +161,12 @@ void TestCapture::sequences_data()
     QTest::newRow("A picture A") << QList<QByteArray>{"http://a.example/", "<picture>", "http://a.example/"}
                                  << QStringList{"http://a.example/", "http://a.example/"};
     QTest::newRow("filter") << QList<QByteArray>{"www.no-scheme.example/page", "http:no-slash.example",
-                                                  "http%3A%2F%2Fencoded-slashes.example", "just words",
-                                                  "HTTP://CAPS.EXAMPLE/"}
+                                                 "http%3A%2F%2Fencoded-slashes.example", "just words",
+                                                 "HTTP://CAPS.EXAMPLE/"}
                             << QStringList{"HTTP://CAPS.EXAMPLE/"};
     QTest::newRow("not Latin-1") << QList<QByteArray>{"https://例え.example/パス?q=%E2%80%99"}
-                                 << QStringList{QString::fromUtf8("https://例え.example/パス?q=\u00E2%80%99")};
+                                 << QStringList{
+                                        QString::fromUtf8("https://例え.example/パス?q=\u00E2%80%99")};
 }
 
 void TestCapture::sequences()
@@ -197,21 +198,26 @@ void TestCapture::unwrap_data()
     QTest::addColumn<QString>("balloon");
 
     QTest::newRow("search redirect")
-        << QByteArray("https://www.google.com/url?sa=t&rct=j&q=&esrc=s&source=web&cd=3&cad=rja&uact=8&ved=2ahUKEwj"
-                      "&url=https%3A%2F%2Fwww.rival-shop.example%2Fproducts%2Fwidgets.html&usg=AOvVaw0abc")
+        << QByteArray(
+               "https://www.google.com/url?sa=t&rct=j&q=&esrc=s&source=web&cd=3&cad=rja&uact=8&ved=2ahUKEwj"
+               "&url=https%3A%2F%2Fwww.rival-shop.example%2Fproducts%2Fwidgets.html&usg=AOvVaw0abc")
         << "https://www.rival-shop.example/products/widgets.html"
         << "Added New Competitor URL:\r\n\"https://www.rival-shop.example/products/widgets.html\"";
     QTest::newRow("%26 inside the target cuts it")
-        << QByteArray("https://www.google.com/url?q=x&url=https%3A%2F%2Frival.example%2Fa%3Fx%3D1%26y%3D2&ved=1")
-        << "https://rival.example/a?x=1" << "Added New Competitor URL:\r\n\"https://rival.example/a?x=1\"";
+        << QByteArray(
+               "https://www.google.com/url?q=x&url=https%3A%2F%2Frival.example%2Fa%3Fx%3D1%26y%3D2&ved=1")
+        << "https://rival.example/a?x=1"
+        << "Added New Competitor URL:\r\n\"https://rival.example/a?x=1\"";
     QTest::newRow("returnurl= counts")
         << QByteArray("http://login.example/?ReturnUrl=http%3A%2F%2Ftarget.example%2F&lang=en")
-        << "http://target.example/" << "Added New Competitor URL:\r\n\"http://target.example/\"";
+        << "http://target.example/"
+        << "Added New Competitor URL:\r\n\"http://target.example/\"";
     QTest::newRow("url= without &")
-        << QByteArray("http://x.example/?url=http%3A%2F%2Fy.example%2F") << "http://x.example/?url=http://y.example/"
+        << QByteArray("http://x.example/?url=http%3A%2F%2Fy.example%2F")
+        << "http://x.example/?url=http://y.example/"
         << "Added New Competitor URL:\r\n\"http://x.example/?url=http://y.example/\"";
-    QTest::newRow("url=& gives an empty line") << QByteArray("http://x.example/?url=&y=1") << QString()
-                                               << "Added New Competitor URL:\r\n\"\"";
+    QTest::newRow("url=& gives an empty line")
+        << QByteArray("http://x.example/?url=&y=1") << QString() << "Added New Competitor URL:\r\n\"\"";
 }
 
 void TestCapture::unwrap()
@@ -277,7 +283,8 @@ void TestCapture::announcements()
     m_f->window().FrameCheck[0]->setValue(1);
     copyAndTick("http://d.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Modify);
-    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle), QStringLiteral("Tavik Wizard (4)"));
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle),
+             QStringLiteral("Tavik Wizard (4)"));
     // Leaving the page removes the icon; coming back, the next capture adds it again.
     m_f->click(2);
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Delete);
@@ -286,7 +293,8 @@ void TestCapture::announcements()
     m_f->window().FormScroller->setInterval(0);
     copyAndTick("http://e.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Add);
-    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle), QStringLiteral("Tavik Wizard (5)"));
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle),
+             QStringLiteral("Tavik Wizard (5)"));
 }
 
 void TestCapture::frozenOwnerDoesNotFreezeTheWizard()

@@ -13,9 +13,10 @@ namespace {
 void xdotoolClick(QWidget *target, int count)
 {
     const QPoint centre = target->mapToGlobal(target->rect().center());
-    const QStringList args = {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                              QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                              QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")};
+    const QStringList args = {
+        QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+        QStringLiteral("click"),     QStringLiteral("--repeat"),  QString::number(count),
+        QStringLiteral("--delay"),   QStringLiteral("60"),        QStringLiteral("1")};
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
 }
 
@@ -69,7 +70,7 @@ void TestRealInput::clickOnCaptionAndPicture()
     startWizard(f);
     xdotoolClick(f.window().FormImageTxt[1]->widget(), 1);
     QTRY_COMPARE(int(f.state().CurrentStep), 1);
-    QTest::qWait(400);  // let the next click not join the last one
+    QTest::qWait(400); // let the next click not join the last one
     xdotoolClick(f.window().FormImage[2]->widget(), 1);
     QTRY_COMPARE(int(f.state().CurrentStep), 0);
     QTest::qWait(400);
@@ -90,7 +91,9 @@ void TestRealInput::clickIntoTheWebsiteFieldClearsTheHint()
     xdotoolClick(site->widget(), 1);
     QTRY_COMPARE(site->text(), QString());
     QCOMPARE(site->foreColor(), quint32(0x404040));
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("my-shop.example")}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                               {QStringLiteral("type"), QStringLiteral("my-shop.example")}),
+             0);
     QTRY_COMPARE(site->text(), QStringLiteral("my-shop.example"));
 }
 

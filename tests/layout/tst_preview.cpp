@@ -11,8 +11,8 @@ using namespace tavik::test;
 namespace {
 
 // The design: box 7536 x 4970 after the first relayout, picture 10800 x 31530.
-constexpr float D = 7536 - 10800;  // -3264
-constexpr float E = 4970 - 31530;  // -26560
+constexpr float D = 7536 - 10800; // -3264
+constexpr float E = 4970 - 31530; // -26560
 
 void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF pos)
 {
@@ -62,12 +62,12 @@ void TestPreview::drag_data()
     QTest::addColumn<QPointF>("grab");
     QTest::addColumn<QPointF>("to");
     QTest::addColumn<QPointF>("place");
-    QTest::addColumn<QList<bool>>("arrows");  // up, down, left, right shown
+    QTest::addColumn<QList<bool>>("arrows"); // up, down, left, right shown
 
     QTest::newRow("inside") << QPointF(3000, 3000) << QPointF(2000, 1000) << QPointF(-1000, -2000)
                             << QList<bool>{true, true, true, true};
-    QTest::newRow("down and right past the corner") << QPointF(3000, 3000) << QPointF(5000, 6000) << QPointF(0, 0)
-                                                    << QList<bool>{false, true, false, true};
+    QTest::newRow("down and right past the corner") << QPointF(3000, 3000) << QPointF(5000, 6000)
+                                                    << QPointF(0, 0) << QList<bool>{false, true, false, true};
     QTest::newRow("up and left as far as it goes") << QPointF(3000, 3000) << QPointF(-9000, -40000)
                                                    << QPointF(D, E) << QList<bool>{true, false, true, false};
     QTest::newRow("rounding halves to even") << QPointF(100.5, 100.5) << QPointF(0, 0) << QPointF(-100, -100)

@@ -24,13 +24,13 @@ void layoutAt(WizardFixture &f, float w, float h)
     f.wizard->Form_Resize();
 }
 
-#define COMPARE_GEOMETRY(control, l, t, w, h)                                                               \
-    do {                                                                                                    \
-        const Geometry g = geometryOf(control);                                                             \
-        QCOMPARE(g.left, float(l));                                                                         \
-        QCOMPARE(g.top, float(t));                                                                          \
-        QCOMPARE(g.width, float(w));                                                                        \
-        QCOMPARE(g.height, float(h));                                                                       \
+#define COMPARE_GEOMETRY(control, l, t, w, h)                                                                \
+    do {                                                                                                     \
+        const Geometry g = geometryOf(control);                                                              \
+        QCOMPARE(g.left, float(l));                                                                          \
+        QCOMPARE(g.top, float(t));                                                                           \
+        QCOMPARE(g.width, float(w));                                                                         \
+        QCOMPARE(g.height, float(h));                                                                        \
     } while (0)
 
 } // namespace
@@ -240,7 +240,7 @@ void TestRelayout::narrowWindowRefusesNegativeWidths()
     if (page == 1) {
         QCOMPARE(w.FrameImage[0]->left(), -2755.0f);
         QCOMPARE(w.FormLabel[12]->left(), -2755.0f);
-        QCOMPARE(w.FormLabel[11]->width(), 7965.0f);  // -4155 refused
+        QCOMPARE(w.FormLabel[11]->width(), 7965.0f); // -4155 refused
     }
     // Later steps of the common part ran all the same.
     QCOMPARE(f.state().LayoutWidth, 500);
@@ -256,13 +256,13 @@ void TestRelayout::zeroClientSize()
     layoutAt(f, 0, 0);
     QCOMPARE(w.FormFrameTop->width(), 0.0f);
     QCOMPARE(w.WBrowse->width(), 0.0f);
-    QCOMPARE(w.WBrowse->height(), 6750.0f);     // -4200 refused
-    QCOMPARE(w.FormLabel[2]->width(), 12865.0f);  // -2255 refused
+    QCOMPARE(w.WBrowse->height(), 6750.0f);      // -4200 refused
+    QCOMPARE(w.FormLabel[2]->width(), 12865.0f); // -2255 refused
     QCOMPARE(w.FormBackground->top(), -1200.0f);
     QCOMPARE(w.FormImage[1]->left(), -2440.0f);
     QCOMPARE(w.FormImage[1]->top(), -820.0f);
     QCOMPARE(f.state().LayoutWidth, 0);
-    QCOMPARE(w.FormFrame[0]->height(), 7110.0f);  // -3840 refused
+    QCOMPARE(w.FormFrame[0]->height(), 7110.0f); // -3840 refused
     QCOMPARE(w.FormFrame[0]->width(), 0.0f);
     // Back at a normal size everything is recomputed.
     layoutAt(f, 15120, 10950);

@@ -49,7 +49,7 @@ void TestAnalysisWait::spinnerTurnsOnePlacePerTick()
         QCOMPARE(full[k], design[k]);
     QCOMPARE(full[12], full[11]);
     QVERIFY(!w.FrameWaiting[12]->isVisible());
-    QCOMPARE(f.state().CompletionTicks, 0);  // nothing counted before acceptance
+    QCOMPARE(f.state().CompletionTicks, 0); // nothing counted before acceptance
 }
 
 void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
@@ -90,9 +90,14 @@ void TestAnalysisWait::completionWritesAndShows_data()
     QTest::addColumn<QString>("estimate");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("sentence");
-    QTest::newRow("3 days") << "3 days" << "TVK-9" << "with your report in 3 days. During";
-    QTest::newRow("empty estimate") << QString() << "TVK-9" << "with your report in . During";
-    QTest::newRow("markup stays text") << "<b>2</b> days" << "<i>x</i>" << "with your report in <b>2</b> days. During";
+    QTest::newRow("3 days") << "3 days"
+                            << "TVK-9"
+                            << "with your report in 3 days. During";
+    QTest::newRow("empty estimate") << QString() << "TVK-9"
+                                    << "with your report in . During";
+    QTest::newRow("markup stays text") << "<b>2</b> days"
+                                       << "<i>x</i>"
+                                       << "with your report in <b>2</b> days. During";
 }
 
 void TestAnalysisWait::completionWritesAndShows()
@@ -127,13 +132,14 @@ void TestAnalysisWait::completionWritesAndShows()
     QVERIFY(!f.window().FormShape[4]->isVisible());
     QCOMPARE(f.window().FrameText[3]->text(), id);
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), id);
-    QVERIFY2(f.window().FormLabel[17]->caption().contains(sentence), qPrintable(f.window().FormLabel[17]->caption()));
+    QVERIFY2(f.window().FormLabel[17]->caption().contains(sentence),
+             qPrintable(f.window().FormLabel[17]->caption()));
     QVERIFY(f.window().FormImage[1]->isVisible());
     QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("Finish"));
     QVERIFY(!f.window().FormImageIco[1]->isVisible());
     QVERIFY(!f.window().FormImage[2]->isVisible());
     QVERIFY(!f.window().FormScroller->isActive());
-    QCOMPARE(f.window().FrameTextGlow[3]->top(), 3555.0f);  // laid out at completion
+    QCOMPARE(f.window().FrameTextGlow[3]->top(), 3555.0f); // laid out at completion
 }
 
 void TestAnalysisWait::emptyLastIdMeansNoSuffixNextTime()

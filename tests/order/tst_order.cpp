@@ -15,20 +15,22 @@ namespace {
 
 const QString Competitors = QStringLiteral(
     "http://rival-1.example/\r\nhttp://rival-2.example/a?b=c&d=e\r\nhttp://rival-3.example/\r\n"
-    "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/\r\n"
+    "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/"
+    "\r\n"
     "http://rival-8.example/\r\nhttp://rival-9.example/\r\n  http://rival-10.example/ ");
 const QString Password = QStringLiteral("p\"a'ss\\word</script>\u00FC\u20AC");
 
 WizardConfig configFor(const QString &hostAndPort)
 {
-    return {QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, QStringLiteral("http")};
+    return {QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort,
+            QStringLiteral("http")};
 }
 
 int closedPort()
 {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();  // closed again when the server goes
+    return server.serverPort(); // closed again when the server goes
 }
 
 } // namespace
@@ -101,7 +103,8 @@ void TestOrder::acceptedOrderEndToEnd()
     QVERIFY(!id.isEmpty());
     QCOMPARE(f->window().FrameText[3]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
-    QVERIFY(f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
+    QVERIFY(
+        f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
     QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("Finish"));
 }
 
@@ -181,7 +184,8 @@ void TestOrder::retryAfterFailedConfirmationReadsAfresh()
 void TestOrder::valuesFilledByScript()
 {
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(service.start({QStringLiteral("--script-fill"), QStringLiteral("--estimate"), QStringLiteral("5 working days")}));
+    QVERIFY(service.start(
+        {QStringLiteral("--script-fill"), QStringLiteral("--estimate"), QStringLiteral("5 working days")}));
     auto f = wizardOnSetup(service.hostAndPort());
     pressAnalyse(*f);
     QVERIFY(f->messageBox.asked.isEmpty());

@@ -37,8 +37,14 @@ public:
                  const QString &defaultValue) override;
     void write(const QString &application, const QString &section, const QString &key,
                const QString &value) override;
-    QString value(const QString &key) const { return values.value(QStringLiteral("Tavik Wizard/Menu/") + key); }
-    void setValue(const QString &key, const QString &v) { values.insert(QStringLiteral("Tavik Wizard/Menu/") + key, v); }
+    QString value(const QString &key) const
+    {
+        return values.value(QStringLiteral("Tavik Wizard/Menu/") + key);
+    }
+    void setValue(const QString &key, const QString &v)
+    {
+        values.insert(QStringLiteral("Tavik Wizard/Menu/") + key, v);
+    }
 
     QHash<QString, QString> values;
     QList<QString> writes;
@@ -97,7 +103,7 @@ public:
     struct Page {
         std::optional<QString> title = QString();
         std::map<QString, std::optional<QString>> values;
-        bool loads = true;  // false: the page never completes
+        bool loads = true; // false: the page never completes
     };
     explicit ScriptedBrowser(QObject *parent = nullptr) : Browser(parent) {}
 
@@ -129,8 +135,8 @@ private:
 // A wizard on scripted services.
 struct WizardFixture {
     // Real services may stand in for the scripted clipboard and tray.
-    explicit WizardFixture(const WizardConfig &config = testConfig(), ClipboardService *realClipboard = nullptr,
-                           TrayShell *realTray = nullptr);
+    explicit WizardFixture(const WizardConfig &config = testConfig(),
+                           ClipboardService *realClipboard = nullptr, TrayShell *realTray = nullptr);
     ~WizardFixture();
 
     static WizardConfig testConfig();

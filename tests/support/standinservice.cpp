@@ -12,8 +12,12 @@ bool StandInService::start(const QStringList &switches)
 {
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
     QFile::remove(ready);
-    QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"), ready,
-                        QStringLiteral("--log"), m_dir.filePath(QStringLiteral("orders.jsonl")),
+    QStringList args = {QStringLiteral("--port"),
+                        QStringLiteral("0"),
+                        QStringLiteral("--ready-file"),
+                        ready,
+                        QStringLiteral("--log"),
+                        m_dir.filePath(QStringLiteral("orders.jsonl")),
                         QStringLiteral("--exit-with-parent")};
     args += switches;
     m_process.start(m_binary, args);

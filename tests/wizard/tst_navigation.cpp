@@ -13,7 +13,8 @@ using namespace tavik::test;
 namespace {
 
 const QString TenCompetitors = QStringLiteral(
-    "http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/\r\nhttp://d.example/\r\nhttp://e.example/\r\n"
+    "http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/\r\nhttp://d.example/\r\nhttp://e.example/"
+    "\r\n"
     "http://f.example/\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/\r\nhttp://j.example/");
 
 ScriptedBrowser::Page formPage(const QString &version = QStringLiteral("1.0.0"),
@@ -169,13 +170,14 @@ void TestNavigation::walksForwardAndBack()
 void TestNavigation::continueChecks_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("field");  // the text put in the page's field(s)
+    QTest::addColumn<QString>("field"); // the text put in the page's field(s)
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("title");  // empty: the page moves on
+    QTest::addColumn<QString>("title"); // empty: the page moves on
     QTest::addColumn<QString>("text");
 
     const QString site = QStringLiteral("Please paste your websites address in the box provided...");
-    const QString few = QStringLiteral("We recommend you have at least 10 competing sites to compare with your web page...");
+    const QString few =
+        QStringLiteral("We recommend you have at least 10 competing sites to compare with your web page...");
     const QString mail = QStringLiteral("Please enter your email address in the box provided...");
     const QString pass = QStringLiteral("Please choose a password longer than 5 characters long...");
     const QString hintSite = QStringLiteral("http://www.your-website.example/optional-sub-page.html");
@@ -184,22 +186,33 @@ void TestNavigation::continueChecks_data()
     QTest::newRow("website empty") << 1 << QString() << QString() << "Invalid Website?" << site;
     QTest::newRow("website spaces") << 1 << "    " << QString() << "Invalid Website?" << site;
     QTest::newRow("website hint") << 1 << hintSite << QString() << "Invalid Website?" << site;
-    QTest::newRow("website hint with blanks") << 1 << " " + hintSite + "  " << QString() << "Invalid Website?" << site;
+    QTest::newRow("website hint with blanks")
+        << 1 << " " + hintSite + "  " << QString() << "Invalid Website?" << site;
     QTest::newRow("website tab counts as text") << 1 << "\t" << QString() << QString() << QString();
     QTest::newRow("website ok") << 1 << "www.my-shop.example" << QString() << QString() << QString();
 
-    QTest::newRow("nine lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni" << QString() << "Not Enough Competitors?" << few;
-    QTest::newRow("ten lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj" << QString() << QString() << QString();
-    QTest::newRow("nine lines and a trailing break") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n" << QString() << QString() << QString();
-    QTest::newRow("empty lines count") << 2 << "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nx\r\ny" << QString() << QString() << QString();
+    QTest::newRow("nine lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni" << QString()
+                                << "Not Enough Competitors?" << few;
+    QTest::newRow("ten lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj" << QString()
+                               << QString() << QString();
+    QTest::newRow("nine lines and a trailing break") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n"
+                                                     << QString() << QString() << QString();
+    QTest::newRow("empty lines count")
+        << 2 << "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nx\r\ny" << QString() << QString() << QString();
     QTest::newRow("typed bars count") << 2 << "a|b|c|d|e|f|g|h|i|j" << QString() << QString() << QString();
     QTest::newRow("eight bars") << 2 << "a|b|c|d|e|f|g|h|i" << QString() << "Not Enough Competitors?" << few;
-    QTest::newRow("breaks trimmed? no: only spaces") << 2 << "  \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n  " << QString() << QString() << QString();
+    QTest::newRow("breaks trimmed? no: only spaces")
+        << 2 << "  \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n  " << QString() << QString() << QString();
 
-    QTest::newRow("email empty") << 3 << QString() << "secret1" << "Invalid Email Address?" << mail;
-    QTest::newRow("email hint") << 3 << hintMail << "secret1" << "Invalid Email Address?" << mail;
-    QTest::newRow("password five in blanks") << 3 << "me@my-shop.example" << "  abcde  " << "Invalid Password?" << pass;
-    QTest::newRow("password six") << 3 << "me@my-shop.example" << "abcdef" << QString() << QString();
+    QTest::newRow("email empty") << 3 << QString() << "secret1"
+                                 << "Invalid Email Address?" << mail;
+    QTest::newRow("email hint") << 3 << hintMail << "secret1"
+                                << "Invalid Email Address?" << mail;
+    QTest::newRow("password five in blanks") << 3 << "me@my-shop.example"
+                                             << "  abcde  "
+                                             << "Invalid Password?" << pass;
+    QTest::newRow("password six") << 3 << "me@my-shop.example"
+                                  << "abcdef" << QString() << QString();
 }
 
 void TestNavigation::continueChecks()
@@ -269,7 +282,8 @@ void TestNavigation::doubleClicks_data()
     QTest::newRow("continue caption on page 0") << 0 << 1 << true << 1 << QStringList{"Invalid Website?"};
     QTest::newRow("previous on page 2") << 2 << 2 << false << 0 << QStringList{};
     QTest::newRow("previous caption on page 3") << 3 << 2 << true << 1 << QStringList{};
-    QTest::newRow("cancel asks twice") << 1 << 3 << false << 1 << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
+    QTest::newRow("cancel asks twice")
+        << 1 << 3 << false << 1 << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
 }
 
 void TestNavigation::doubleClicks()
@@ -315,7 +329,9 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
             p.loads = page == 5;
             return p;
         };
-        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("TVK-1")); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
     };
     auto ran = std::make_shared<bool>(false);
     f.app.onPump = [&f, ran, onAnalysing] {
@@ -341,8 +357,8 @@ void TestNavigation::cancel()
 
     WizardFixture f;
     f.start();
-    const QString question = QStringLiteral(
-        "Are you sure you want to cancel your tavik content analysis?\r\n\r\nAny unsaved progress will be lost?");
+    const QString question = QStringLiteral("Are you sure you want to cancel your tavik content "
+                                            "analysis?\r\n\r\nAny unsaved progress will be lost?");
     auto pressCancel = [&] {
         f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
         const int pumpsBefore = f.app.pumps;
@@ -359,7 +375,7 @@ void TestNavigation::cancel()
             pressed = true;
             pressCancel();
             if (!yes)
-                f.app.endNow();  // lets the never-ending order go
+                f.app.endNow(); // lets the never-ending order go
         });
         QVERIFY(pressed);
         QCOMPARE(int(f.state().CurrentStep), 4);
@@ -460,7 +476,7 @@ void TestNavigation::timerIntervals()
     TimerControl *timer = f.window().FormScroller;
     goTo(f, 1);
     QCOMPARE(timer->interval(), 0);
-    goTo(f, 0);  // no-op: already on page 1
+    goTo(f, 0); // no-op: already on page 1
     f.window().FrameText[1]->setText(QStringLiteral("x"));
     f.click(1);
     QCOMPARE(timer->interval(), 500);
@@ -468,7 +484,7 @@ void TestNavigation::timerIntervals()
     f.click(2);
     f.click(2);
     QCOMPARE(int(f.state().CurrentStep), 0);
-    QCOMPARE(timer->interval(), 500);  // backward moves keep the interval
+    QCOMPARE(timer->interval(), 500); // backward moves keep the interval
     f.wizard->pageChange(0, 1);
     timer->setInterval(0);
     QVERIFY(!timer->isActive());
@@ -524,7 +540,9 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
         b.formPage = [](int) { return formPage(); };
-        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("TVK-1")); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
     };
     f.start();
     goTo(f, 3);
@@ -552,7 +570,7 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     QTRY_VERIFY(f.browser.isNull());
     QVERIFY(!f.wizard->hasBrowser());
 
-    f.click(1);  // Finish
+    f.click(1); // Finish
     QCOMPARE(f.app.endCount, 1);
     QVERIFY(f.messageBox.asked.isEmpty());
 }
@@ -580,9 +598,11 @@ void TestNavigation::outdatedVersion()
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
     QCOMPARE(f.messageBox.asked[0].text,
-             QStringLiteral("This version of Tavik Wizard is out of date and a newer version (1.0.1) is availible?\r\n"
-                            "Would you like visit www.tavik.example and download it now?"));
-    QCOMPARE(f.launcher.opened, yes ? QList<QString>{"http://www.tavik.example/downloads/"} : QList<QString>{});
+             QStringLiteral(
+                 "This version of Tavik Wizard is out of date and a newer version (1.0.1) is availible?\r\n"
+                 "Would you like visit www.tavik.example and download it now?"));
+    QCOMPARE(f.launcher.opened,
+             yes ? QList<QString>{"http://www.tavik.example/downloads/"} : QList<QString>{});
     QVERIFY(f.browser->submissions.isEmpty());
     verifyPage(f, 3);
     QCOMPARE(f.window().FormScroller->interval(), 50);
@@ -593,8 +613,12 @@ void TestNavigation::connectivityRetryThenCancel()
 {
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int pass) { return pass == 1 ? titled(QStringLiteral("Can't reach this page")) : formPage(); };
-        b.answerPage = [](int, const std::map<QString, QString> &) { return titled(QStringLiteral("tvk-1")); };
+        b.formPage = [](int pass) {
+            return pass == 1 ? titled(QStringLiteral("Can't reach this page")) : formPage();
+        };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("tvk-1"));
+        };
     };
     f.start();
     goTo(f, 3);
@@ -606,13 +630,13 @@ void TestNavigation::connectivityRetryThenCancel()
     QCOMPARE(f.messageBox.asked.size(), 2);
     for (const auto &q : f.messageBox.asked) {
         QCOMPARE(q.title, QStringLiteral("Connectivity Issues?"));
-        QCOMPARE(q.text, QStringLiteral("Failed to connect to www.tavik.example? Please check your internet connection "
-                                        "settings?\r\n\r\nWould you like us to retry the connection?"));
+        QCOMPARE(q.text, QStringLiteral(
+                             "Failed to connect to www.tavik.example? Please check your internet connection "
+                             "settings?\r\n\r\nWould you like us to retry the connection?"));
         QCOMPARE(q.buttons, MessageButtons::RetryCancel);
     }
-    QCOMPARE(f.browser->navigations,
-             (QList<QString>{"https://api.tavik.example/version1.0.0/api.php",
-                             "https://api.tavik.example/version1.0.0/api.php"}));
+    QCOMPARE(f.browser->navigations, (QList<QString>{"https://api.tavik.example/version1.0.0/api.php",
+                                                     "https://api.tavik.example/version1.0.0/api.php"}));
     // The title differed only in case: not accepted.
     QCOMPARE(f.browser->submissions.size(), 1);
     verifyPage(f, 3);

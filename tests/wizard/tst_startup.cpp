@@ -75,11 +75,12 @@ void TestStartup::savedSettings_data()
 
     const QString design = QStringLiteral("Tavik Wizard - powered by tavik.example");
     QTest::newRow("first run") << QString() << QString() << design << EmailHint << quint32(0xC0C0C0);
-    QTest::newRow("last id") << "A1" << QString() << design + " - [Last ID: A1]" << EmailHint << quint32(0xC0C0C0);
+    QTest::newRow("last id") << "A1" << QString() << design + " - [Last ID: A1]" << EmailHint
+                             << quint32(0xC0C0C0);
     QTest::newRow("saved email") << QString() << " me@my-shop.example " << design << " me@my-shop.example "
                                  << quint32(0x404040);
-    QTest::newRow("saved email equal to the hint") << QString() << EmailHint << design << EmailHint
-                                                   << quint32(0x404040);
+    QTest::newRow("saved email equal to the hint")
+        << QString() << EmailHint << design << EmailHint << quint32(0x404040);
 }
 
 void TestStartup::savedSettings()
@@ -119,12 +120,15 @@ void TestStartup::labelPass()
     f.window().FormLabel[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
     f.start();
     QCOMPARE(f.window().FormLabel[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
-    QVERIFY(f.window().FormLabel[11]->caption().contains(QStringLiteral("achieve this?") ) ||
-            f.window().FormLabel[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
-    QVERIFY(f.window().FormLabel[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
+    QVERIFY(
+        f.window().FormLabel[11]->caption().contains(QStringLiteral("achieve this?")) ||
+        f.window().FormLabel[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
+    QVERIFY(
+        f.window().FormLabel[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
     for (auto *label : f.window().FormLabel)
-        QVERIFY2(!label->caption().contains(QStringLiteral("<br />")), qPrintable(label->widget()->objectName()));
-    QCOMPARE(f.state().LayoutWidth, 2520);  // the first relayout has run after the pass
+        QVERIFY2(!label->caption().contains(QStringLiteral("<br />")),
+                 qPrintable(label->widget()->objectName()));
+    QCOMPARE(f.state().LayoutWidth, 2520); // the first relayout has run after the pass
 }
 
 void TestStartup::captionsAreLiteral()
@@ -132,13 +136,18 @@ void TestStartup::captionsAreLiteral()
     WizardFixture f;
     f.start();
     // Captions are drawn as plain text: the ampersand shows, markup is text.
-    QVERIFY(f.window().FormLabel[11]->label()->lines().join(QLatin1Char(' ')).contains(QStringLiteral("copy & paste")));
+    QVERIFY(f.window()
+                .FormLabel[11]
+                ->label()
+                ->lines()
+                .join(QLatin1Char(' '))
+                .contains(QStringLiteral("copy & paste")));
     f.window().FormLabel[17]->setCaption(QStringLiteral("<b>3 days</b>"));
     QCOMPARE(f.window().FormLabel[17]->label()->lines(), QStringList{QStringLiteral("<b>3 days</b>")});
     // Line breaks in a caption start new lines; words wrap within the label's width.
     const QStringList lines = f.window().FormLabel[11]->label()->lines();
     QVERIFY(lines.size() > 3);
-    QVERIFY(lines.contains(QString()));  // the blank line of the double break
+    QVERIFY(lines.contains(QString())); // the blank line of the double break
 }
 
 void TestStartup::passwordAndIdentificationFields()
@@ -223,8 +232,8 @@ void TestStartup::configuredHosts()
 void TestStartup::hints_data()
 {
     QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("typed");       // typed after entering (the hint cleared or not)
-    QTest::addColumn<QString>("before");      // the text in the field before it is entered; "" = hint
+    QTest::addColumn<QString>("typed");  // typed after entering (the hint cleared or not)
+    QTest::addColumn<QString>("before"); // the text in the field before it is entered; "" = hint
     QTest::addColumn<QString>("afterEnter");
     QTest::addColumn<QString>("afterLeave");
     QTest::addColumn<quint32>("colorAfterLeave");
@@ -232,14 +241,18 @@ void TestStartup::hints_data()
     for (int field : {0, 1}) {
         const QString hint = field == 0 ? EmailHint : SiteHint;
         const char *name = field == 0 ? "email" : "website";
-        QTest::addRow("%s: in and out", name) << field << QString() << QString() << QString() << hint << quint32(0xC0C0C0);
-        QTest::addRow("%s: only spaces", name) << field << "   " << QString() << QString() << hint << quint32(0xC0C0C0);
-        QTest::addRow("%s: word in spaces", name) << field << "  word  " << QString() << QString() << "  word  "
-                                                  << quint32(0x404040);
-        QTest::addRow("%s: hint typed", name) << field << hint << QString() << QString() << hint << quint32(0x404040);
+        QTest::addRow("%s: in and out", name)
+            << field << QString() << QString() << QString() << hint << quint32(0xC0C0C0);
+        QTest::addRow("%s: only spaces", name)
+            << field << "   " << QString() << QString() << hint << quint32(0xC0C0C0);
+        QTest::addRow("%s: word in spaces", name)
+            << field << "  word  " << QString() << QString() << "  word  " << quint32(0x404040);
+        QTest::addRow("%s: hint typed", name)
+            << field << hint << QString() << QString() << hint << quint32(0x404040);
         QTest::addRow("%s: hint with a leading space", name)
             << field << QString() << " " + hint << " " + hint << " " + hint << quint32(0xC0C0C0);
-        QTest::addRow("%s: tab is text", name) << field << "\t" << QString() << QString() << "\t" << quint32(0x404040);
+        QTest::addRow("%s: tab is text", name)
+            << field << "\t" << QString() << QString() << "\t" << quint32(0x404040);
     }
 }
 
@@ -330,16 +343,19 @@ void TestStartup::settingsReachTheDisk()
     store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
                 QStringLiteral(" me@my-shop.example "));
     store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"), QString());
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
+    const QString path =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray onDisk = file.readAll();
     QVERIFY2(onDisk.contains("[Menu]"), onDisk.constData());
     QVERIFY2(onDisk.contains("Email=\" me@my-shop.example \""), onDisk.constData());
     QVERIFY2(onDisk.contains("LastID="), onDisk.constData());
-    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QString()),
+    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
+                        QString()),
              QStringLiteral(" me@my-shop.example "));
-    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Missing"), QString()),
+    QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Missing"),
+                        QString()),
              QString());
 }
 
@@ -356,7 +372,8 @@ void TestStartup::brokenSettingsStore()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, readOnly);
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
+    const QString path =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(path);
     {
@@ -367,11 +384,14 @@ void TestStartup::brokenSettingsStore()
     if (readOnly)
         QFile::setPermissions(path, QFile::ReadOwner);
     QtSettingsStore store;
-    const QString email = store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QString());
+    const QString email = store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"),
+                                     QStringLiteral("Email"), QString());
     QVERIFY(email.isEmpty());
-    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"), QStringLiteral("x@y.example"));
+    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
+                QStringLiteral("x@y.example"));
     if (readOnly && geteuid() != 0)
-        QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"), QString()),
+        QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"),
+                            QString()),
                  QStringLiteral("R1"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(path);

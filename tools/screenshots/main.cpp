@@ -16,7 +16,8 @@ const char *const PageNames[] = {"introduction", "website", "competitors", "setu
 void save(QWidget &window, const QString &path)
 {
     QTest::qWait(250);
-    const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    const QPixmap shot =
+        window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
     shot.save(path);
 }
 
@@ -30,7 +31,10 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
     wizard.show();
     (void)QTest::qWaitForWindowExposed(&w);
     auto shot = [&](int page) {
-        save(w, QStringLiteral("%1/page-%2-%3%4.png").arg(dir).arg(page).arg(QLatin1String(PageNames[page]), suffix));
+        save(w, QStringLiteral("%1/page-%2-%3%4.png")
+                    .arg(dir)
+                    .arg(page)
+                    .arg(QLatin1String(PageNames[page]), suffix));
     };
     shot(0);
     wizard.FormImage_Click(1);
@@ -40,11 +44,12 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
     wizard.FormImage_Click(1);
     w.FormScroller->setInterval(0);
     QStringList rivals;
-    for (const char *host : {"www.rival-boutique.example/spring", "shop.fashion-house.example/new-in",
-                             "www.trendy-threads.example/collections/spring", "www.style-corner.example/",
-                             "outlet.dress-depot.example/sale", "www.the-wardrobe.example/women/dresses",
-                             "www.linen-and-lace.example/", "www.urban-wear.example/spring-summer",
-                             "www.chic-market.example/catalogue?season=spring", "www.modern-muse.example/lookbook"})
+    for (const char *host :
+         {"www.rival-boutique.example/spring", "shop.fashion-house.example/new-in",
+          "www.trendy-threads.example/collections/spring", "www.style-corner.example/",
+          "outlet.dress-depot.example/sale", "www.the-wardrobe.example/women/dresses",
+          "www.linen-and-lace.example/", "www.urban-wear.example/spring-summer",
+          "www.chic-market.example/catalogue?season=spring", "www.modern-muse.example/lookbook"})
         rivals << QStringLiteral("https://") + QLatin1String(host);
     w.FrameText[2]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(2);
@@ -85,7 +90,8 @@ void helpShot(const QString &dir)
             QTest::qWait(200);
             const QRect r = top->frameGeometry();
             const QRect all = r.united(w.frameGeometry());
-            w.screen()->grabWindow(0, all.x(), all.y(), all.width(), all.height())
+            w.screen()
+                ->grabWindow(0, all.x(), all.y(), all.width(), all.height())
                 .save(QStringLiteral("%1/help%2.png").arg(dir, suffix));
             top->close();
         }
