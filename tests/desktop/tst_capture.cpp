@@ -3,6 +3,7 @@
 #include "capture/clipboardwatcher.h"
 #include "platform/x11clipboard.h"
 #include "support/fakes.h"
+#include "support/require.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -87,8 +88,7 @@ private:
 
 void TestCapture::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(QGuiApplication::platformName() == QLatin1String("xcb"), "the X server");
 }
 
 void TestCapture::init()

@@ -1,5 +1,6 @@
 // Input as the X server delivers it: real clicks and a real double click on the wizard's buttons.
 #include "support/fakes.h"
+#include "support/require.h"
 
 #include <QProcess>
 #include <QTest>
@@ -37,8 +38,7 @@ private:
 
 void TestRealInput::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(QGuiApplication::platformName() == QLatin1String("xcb"), "the X server");
 }
 
 void TestRealInput::startWizard(WizardFixture &f)

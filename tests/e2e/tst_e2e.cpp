@@ -3,6 +3,7 @@
 // typing through the X server (xdotool), and search-result links copied by another program (xclip).
 // What it did is checked from outside: the service's record, the settings file, the window's caption
 // at the next start and the screen.
+#include "support/require.h"
 #include "support/standinservice.h"
 
 #include <QDeadlineTimer>
@@ -314,8 +315,7 @@ private:
 
 void TestEndToEnd::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(!qEnvironmentVariableIsEmpty("DISPLAY"), "the X server");
     for (const char *tool : {"xdotool", "xclip", "xprop", "import", "trayer"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     QVERIFY(m_home.isValid());
@@ -497,8 +497,8 @@ void TestEndToEnd::orderFromStartToFinish()
 
 void TestEndToEnd::nextStartShowsTheLastOrder()
 {
-    if (m_orderId.isEmpty())
-        QSKIP("needs the order placed by the test before");
+    // Without the order of the test before there is nothing to show; that test has failed already.
+    QVERIFY2(!m_orderId.isEmpty(), "needs the order placed by the test before");
     QProcess wizard;
     const QString window = startWizard(wizard);
     QVERIFY2(!window.isEmpty(), "the wizard's window did not appear");

@@ -1,6 +1,7 @@
 // The Help window as a real X server sees it: left out of task bars, transient for the wizard (so the
 // window manager keeps it in front), without a minimise button, and raised by a second Help press.
 #include "core/config.h"
+#include "support/require.h"
 #include "ui/helpwindow.h"
 
 #include <QGuiApplication>
@@ -105,8 +106,7 @@ private:
 
 void TestHelpWindowX11::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server");
+    TAVIK_REQUIRE(QGuiApplication::platformName() == QLatin1String("xcb"), "the X server");
     QVERIFY(connection());
 }
 

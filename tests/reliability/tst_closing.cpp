@@ -3,6 +3,7 @@
 // a question is open, after the order was accepted, and Finish. Every time the process ends by itself,
 // cleanly (in a sanitizer build: without a report), and leaves no process of its own behind, the
 // browser engine's helpers included.
+#include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
 
@@ -42,8 +43,7 @@ private slots:
 
 void TestClosing::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(!qEnvironmentVariableIsEmpty("DISPLAY"), "the X server");
 }
 
 void TestClosing::everyMoment_data()

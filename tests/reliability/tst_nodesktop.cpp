@@ -3,6 +3,7 @@
 // answers. The wizard starts, captures copied addresses into the list and announces them as far as the
 // desktop allows, and ends when asked, without waiting on the desktop. Also: clipboard text that is not
 // valid UTF-8 is captured as text.
+#include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
 
@@ -123,8 +124,7 @@ private:
 
 void TestNoDesktop::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(!qEnvironmentVariableIsEmpty("DISPLAY"), "the X server");
     QVERIFY(m_service.start());
 }
 

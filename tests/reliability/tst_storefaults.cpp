@@ -3,6 +3,7 @@
 // starts, reads what it cannot read as empty, places and completes an order, and never says a word
 // about its store. Killed with SIGKILL right after Continue on the setup page, the e-mail address is on
 // disk; right after the order completes, its identification is.
+#include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
 
@@ -52,8 +53,7 @@ private:
 
 void TestStoreFaults::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test starts");
+    TAVIK_REQUIRE(!qEnvironmentVariableIsEmpty("DISPLAY"), "the X server");
     QVERIFY(m_service.start());
 }
 
@@ -76,9 +76,9 @@ void TestStoreFaults::brokenStore()
     QFETCH(QString, fault);
     QFETCH(QString, caption);
     QFETCH(bool, unprivileged);
-    if (unprivileged && ::geteuid() == 0 &&
-        QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv is missing");
+    TAVIK_REQUIRE(!unprivileged || ::geteuid() != 0 ||
+                      !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                  "setpriv");
 
     WizardProcess wizard;
     const QString file = wizard.settingsFile();
