@@ -14,6 +14,10 @@ using namespace tavik::test;
 
 namespace {
 
+// Waits end as soon as the event happens; the deadline only has to hold in a sanitizer build on a
+// busy machine.
+constexpr int Deadline = 30000;
+
 const QStringList Competitors = {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/"),
                                  QStringLiteral("http://c.example/"), QStringLiteral("http://d.example/"),
                                  QStringLiteral("http://e.example/"), QStringLiteral("http://f.example/"),
@@ -67,7 +71,7 @@ void start(WizardFixture &f)
 {
     f.start();
     f.window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
 }
 
 QAccessibleInterface *accessible(QWidget *widget)
@@ -147,7 +151,7 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(sent.at(QStringLiteral("Item7")), QStringLiteral("secret1"));
     QVERIFY(f.state().OrderAccepted);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 5, 60000);
     QCOMPARE(w.FrameText[3]->text(), QStringLiteral("TVK-KEYS"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-KEYS"));
     key(f, Qt::Key_N, Qt::AltModifier); // Finish
@@ -229,19 +233,19 @@ void TestKeyboard::helpAndCancelKeys()
     };
     QCOMPARE(helpWindows(), 0);
     key(f, Qt::Key_H, Qt::AltModifier);
-    QTRY_COMPARE(helpWindows(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(helpWindows(), 1, Deadline);
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->inherits("tavik::HelpWindow"))
             top->close();
-    QTRY_COMPARE(helpWindows(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(helpWindows(), 0, Deadline);
     f.window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
     key(f, Qt::Key_F1);
-    QTRY_COMPARE(helpWindows(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(helpWindows(), 1, Deadline);
     QCOMPARE(int(f.state().CurrentStep), 0);
 
     f.window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
     f.messageBox.setNextAnswer(MessageAnswer::Yes);
     key(f, Qt::Key_C, Qt::AltModifier);
     QCOMPARE(f.app.endCount, 1);
@@ -333,7 +337,7 @@ void TestKeyboard::continueIsNamedLikeItsCaption()
     WizardWindow &w = f.window();
     QWidget *picture = w.FormImage[1]->widget();
     auto check = [&](const QString &name) {
-        QTRY_COMPARE(accessible(picture)->text(QAccessible::Name), name);
+        QTRY_COMPARE_WITH_TIMEOUT(accessible(picture)->text(QAccessible::Name), name, Deadline);
         QVERIFY(picture->toolTip().startsWith(name + QStringLiteral(" (")));
     };
     check(QStringLiteral("Continue"));
@@ -363,15 +367,16 @@ void TestKeyboard::screenReaderPressesPictureButtons()
         actions->doAction(QAccessibleActionInterface::pressAction());
     };
     press(1);
-    QTRY_COMPARE(int(f.state().CurrentStep), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 1, Deadline);
     press(2);
-    QTRY_COMPARE(int(f.state().CurrentStep), 0);
-    // Previous is hidden again: pressing it does nothing, not even later.
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 0, Deadline);
+    // Previous is hidden again: pressing it does nothing, not even later. Presses are handled in turn, so
+    // once the logo's press has been handled, so has this one.
     press(2);
-    QTest::qWait(50);
-    QCOMPARE(int(f.state().CurrentStep), 0);
     press(0);
-    QTRY_COMPARE(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")});
+    QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")},
+                              Deadline);
+    QCOMPARE(int(f.state().CurrentStep), 0);
     const QStringList keys = accessible(w.FormImage[1]->widget())
                                  ->actionInterface()
                                  ->keyBindingsForAction(QAccessibleActionInterface::pressAction());

@@ -203,7 +203,7 @@ void TestPreview::arrowSetsTheTimerPeriod()
     QCOMPARE(w.FormScroller->period(), 15.625);
     QVERIFY(w.FormScroller->isActive());
     const float before = w.DragImage->top();
-    QTRY_VERIFY(w.DragImage->top() < before);
+    QTRY_VERIFY_WITH_TIMEOUT(w.DragImage->top() < before, 30000);
     sendMouse(down, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, QPointF(5, 5));
     QCOMPARE(w.FormScroller->interval(), 0);
     QCOMPARE(w.FormScroller->period(), 0.0);

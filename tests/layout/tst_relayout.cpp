@@ -295,7 +295,7 @@ void TestRelayout::realResizeRunsTheRelayout()
     WizardFixture f;
     f.start();
     f.window().resize(1200, 900);
-    QTRY_COMPARE(f.window().FormFrameTop->width(), 18000.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(f.window().FormFrameTop->width(), 18000.0f, 30000);
     QCOMPARE(f.window().FormBackground->top(), 12300.0f);
     // Twips apply to the widgets at 15 a pixel.
     QCOMPARE(f.window().FormImage[1]->widget()->geometry(), QRect(1200 - 136 - 27, 900 - 28 - 27, 136, 28));

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -25,6 +26,8 @@ WizardConfig configFor(const QString &hostAndPort)
     return {QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort,
             QStringLiteral("http")};
 }
+
+constexpr int GenerousWaitMs = 180000;
 
 int closedPort()
 {
@@ -47,6 +50,7 @@ private slots:
     void retryAfterFailedConfirmationReadsAfresh();
     void valuesFilledByScript();
     void missingElement();
+    void waitLimit_data();
     void waitLimit();
     void cancelDuringWait_data();
     void cancelDuringWait();
@@ -61,6 +65,9 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
 {
     auto f = std::make_unique<WizardFixture>(configFor(hostAndPort));
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
+    // An honest load in a sanitizer build on a busy machine may take longer than the wizard's own limit;
+    // only waitLimit() is about that limit, with a service that never answers.
+    f->wizard->exchange().setWaitLimitMs(GenerousWaitMs);
     f->start();
     f->click(1);
     f->window().FrameText[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
@@ -86,7 +93,7 @@ void TestOrder::acceptedOrderEndToEnd()
     QCOMPARE(f->settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
 
     // The real timer completes the order 50 ticks later.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, 60000);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     const QJsonObject order = orders[0];
@@ -205,19 +212,38 @@ void TestOrder::missingElement()
     QVERIFY(service.orders().isEmpty());
 }
 
+void TestOrder::waitLimit_data()
+{
+    QTest::addColumn<QString>("frozen");
+    QTest::newRow("form page") << "form";
+    QTest::newRow("answer") << "answer";
+}
+
 void TestOrder::waitLimit()
 {
+    QFETCH(QString, frozen);
+    // A service that starts its page and never finishes it: only the limit ends the wait.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(service.start({QStringLiteral("--delay-ms"), QStringLiteral("8000")}));
+    QVERIFY(service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), frozen}));
     auto f = wizardOnSetup(service.hostAndPort());
-    f->wizard->exchange().setWaitLimitMs(1500);
+    const int limitMs = 1500;
+    f->wizard->exchange().setWaitLimitMs(limitMs);
+    // Should the limit not work, the test ends the wizard instead of hanging until CTest kills it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { f->app.endNow(); });
+    watchdog.start(GenerousWaitMs);
     QElapsedTimer timer;
     timer.start();
     pressAnalyse(*f);
+    QCOMPARE(f->app.endCount, 0);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
     QCOMPARE(int(f->state().CurrentStep), 3);
-    qInfo("gave up after %lld ms", timer.elapsed());
+    QVERIFY(!f->state().OrderAccepted);
+    QVERIFY(service.requestLog().contains(QStringLiteral("(endless)")));
+    // It never gives up before the limit.
+    QVERIFY2(timer.elapsed() >= limitMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestOrder::cancelDuringWait_data()
@@ -230,17 +256,16 @@ void TestOrder::cancelDuringWait_data()
 void TestOrder::cancelDuringWait()
 {
     QFETCH(bool, closeWindow);
+    // A form page that never completes: the wizard is certainly waiting when the user acts, once the
+    // service holds the request.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(service.start({QStringLiteral("--delay-ms"), QStringLiteral("3000")}));
+    QVERIFY(
+        service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), QStringLiteral("form")}));
     auto f = wizardOnSetup(service.hostAndPort());
-    QElapsedTimer waiting;
     bool pressed = false;
     f->app.onPump = [&] {
-        if (f->state().CurrentStep != 4 || pressed)
-            return;
-        if (!waiting.isValid())
-            waiting.start();
-        if (waiting.elapsed() < 500)
+        if (f->state().CurrentStep != 4 || pressed ||
+            !service.requestLog().contains(QStringLiteral("(endless)")))
             return;
         pressed = true;
         f->messageBox.setNextAnswer(MessageAnswer::Yes);

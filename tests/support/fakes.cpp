@@ -108,6 +108,7 @@ std::optional<QString> ScriptedBrowser::elementValue(const QString &name)
 
 bool ScriptedBrowser::setElementValue(const QString &name, const QString &value)
 {
+    writes.append({name, value});
     auto it = m_page.values.find(name);
     if (it == m_page.values.end() || !it->second)
         return false;
@@ -177,7 +178,8 @@ void WizardFixture::useEngineModule(const QString &modulePath)
 void WizardFixture::start()
 {
     wizard->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window()));
+    // Offscreen the window is exposed at once; a slow (sanitizer) build on a busy machine may still lag.
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), 60000));
 }
 
 namespace {

@@ -121,6 +121,9 @@ public:
 
     QList<QString> navigations;
     QList<std::map<QString, QString>> submissions;
+    // Every value the wizard wrote into the page, in order, at the moment it wrote it (also writes to
+    // elements the page lacks, and writes never followed by a submission).
+    QList<std::pair<QString, QString>> writes;
 
 private:
     void startLoad(const Page &page);

@@ -106,6 +106,35 @@ void goTo(WizardFixture &f, int page)
     }
 }
 
+// What the tick work of any page would change: the preview's position (page 0), the clipboard reads,
+// the captured list and the tray (page 2), the spinner and the completion count (page 4).
+struct TickTraces {
+    float previewTop;
+    float previewLeft;
+    int clipboardReads;
+    QString competitors;
+    qsizetype trayCalls;
+    qint64 spinner;
+    std::int32_t completionTicks;
+    std::int16_t step;
+
+    bool operator==(const TickTraces &o) const
+    {
+        return previewTop == o.previewTop && previewLeft == o.previewLeft &&
+               clipboardReads == o.clipboardReads && competitors == o.competitors &&
+               trayCalls == o.trayCalls && spinner == o.spinner && completionTicks == o.completionTicks &&
+               step == o.step;
+    }
+};
+
+TickTraces traces(WizardFixture &f)
+{
+    WizardWindow &w = f.window();
+    return {w.DragImage->top(),        w.DragImage->left(),  f.clipboard.reads,
+            w.FrameText[2]->text(),    f.tray.calls.size(),  w.FrameWaiting[0]->picture().cacheKey(),
+            f.state().CompletionTicks, f.state().CurrentStep};
+}
+
 } // namespace
 
 class TestNavigation : public QObject {
@@ -132,6 +161,8 @@ private slots:
     void acceptedOrderCompletesOnFiftiethTick();
     void outdatedVersion_data();
     void outdatedVersion();
+    void emailSavedWhateverTheOutcome_data();
+    void emailSavedWhateverTheOutcome();
     void connectivityRetryThenCancel();
     void cancelDuringWaitEndsTheExchange();
     void closeDuringWait();
@@ -472,22 +503,89 @@ void TestNavigation::snapshotOnlyFromTheWebsitePage()
 void TestNavigation::timerIntervals()
 {
     WizardFixture f;
+    // The first order meets an outdated service (back to Setup), the second one is accepted.
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int pass) {
+            return formPage(pass == 1 ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
+        };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
+    };
     f.start();
-    TimerControl *timer = f.window().FormScroller;
-    goTo(f, 1);
-    QCOMPARE(timer->interval(), 0);
-    goTo(f, 0); // no-op: already on page 1
-    f.window().FrameText[1]->setText(QStringLiteral("x"));
+    WizardWindow &w = f.window();
+    TimerControl *timer = w.FormScroller;
+    auto on = [&](int page, int interval) {
+        QCOMPARE(int(f.state().CurrentStep), page);
+        QCOMPARE(timer->interval(), interval);
+        QCOMPARE(timer->isActive(), interval > 0);
+    };
+    // Work waits for every kind of tick: a scroll arrow held, an address on the clipboard.
+    f.state().ScrollDirection = 2;
+    f.clipboard.current = QStringLiteral("http://rival.example/before");
+    auto idleTick = [&] {
+        const TickTraces before = traces(f);
+        f.wizard->FormScroller_Timer();
+        QVERIFY2(traces(f) == before,
+                 qPrintable(QStringLiteral("a tick did work on page %1").arg(f.state().CurrentStep)));
+    };
+    on(0, 0);
+    {
+        // The probe sees work: a tick on page 0 scrolls the preview.
+        const TickTraces before = traces(f);
+        f.wizard->FormScroller_Timer();
+        QVERIFY(!(traces(f) == before));
+    }
+
+    f.click(1); // Forward 0
+    on(1, 0);
+    idleTick();
+    w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.click(1); // Forward 1
+    on(2, 500);
+    w.FrameText[2]->setText(TenCompetitors);
+    f.click(1); // Forward 2
+    on(3, 500);
+    idleTick();
+    f.click(2); // Back 3
+    on(2, 500);
+    f.click(2); // Back 2
+    on(1, 500);
+    f.click(2); // Back 1: the timer runs on page 0 too
+    on(0, 500);
     f.click(1);
-    QCOMPARE(timer->interval(), 500);
-    QVERIFY(timer->isActive());
+    f.click(1);
+    f.click(1);
+    on(3, 500);
+
+    w.FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    w.FrameText[4]->setText(QStringLiteral("secret1"));
+    f.click(1); // Forward 3, outdated, Return to Setup
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    on(3, 50);
+    idleTick();
+    f.click(2); // Back 3 keeps 50 ms: the watcher looks at the clipboard every 50 ms
+    on(2, 50);
+    f.clipboard.current = QStringLiteral("http://rival.example/after-setup");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.FrameText[2]->text().endsWith(QStringLiteral("http://rival.example/after-setup")), 30000);
+    f.click(1); // Forward 2 keeps whatever interval runs
+    on(3, 50);
     f.click(2);
     f.click(2);
-    QCOMPARE(int(f.state().CurrentStep), 0);
-    QCOMPARE(timer->interval(), 500); // backward moves keep the interval
-    f.wizard->pageChange(0, 1);
-    timer->setInterval(0);
-    QVERIFY(!timer->isActive());
+    on(1, 50);
+    f.click(1); // Forward 1 sets 500 ms again
+    on(2, 500);
+    f.click(1);
+    on(3, 500);
+
+    f.click(1); // Forward 3, accepted
+    on(4, 50);
+    QVERIFY(f.state().OrderAccepted);
+    for (int i = 0; i < 50 && f.state().CurrentStep == 4; ++i)
+        f.wizard->FormScroller_Timer();
+    on(5, 0);
+    idleTick();
 }
 
 void TestNavigation::trayRemovedWhenCompetitorPageIsLeft_data()
@@ -521,9 +619,10 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
     f.wizard->FormScroller_Timer();
     QVERIFY(f.state().TrayShown);
     // A tick arrives between the pumps and announces one more capture.
-    int pump = 0;
+    QList<bool> shownAtPump;
     f.app.onPump = [&] {
-        if (++pump == 3) {
+        shownAtPump.append(f.state().TrayShown);
+        if (shownAtPump.size() == 3) {
             f.clipboard.current = QStringLiteral("http://rival.example/two");
             f.wizard->FormScroller_Timer();
         }
@@ -531,6 +630,8 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
     f.messageBox.setNextAnswer(MessageAnswer::Yes);
     f.click(3);
     QCOMPARE(f.app.endCount, 1);
+    // The icon goes before the first of the six pumps, and once more after them.
+    QCOMPARE(shownAtPump, (QList<bool>{false, false, false, true, true, true}));
     QVERIFY(!f.state().TrayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
 }
@@ -556,6 +657,11 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     QCOMPARE(f.browser->submissions.size(), 1);
     QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item4")), QStringLiteral("me@my-shop.example"));
     QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item6")), TenCompetitors);
+    QCOMPARE(f.browser->writes, (QList<std::pair<QString, QString>>{
+                                    {QStringLiteral("Item4"), QStringLiteral("me@my-shop.example")},
+                                    {QStringLiteral("Item5"), QStringLiteral("http://www.my-shop.example/")},
+                                    {QStringLiteral("Item6"), TenCompetitors},
+                                    {QStringLiteral("Item7"), QStringLiteral("secret1")}}));
 
     for (int i = 0; i < 49; ++i)
         f.wizard->FormScroller_Timer();
@@ -567,7 +673,7 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     QVERIFY(f.window().FormLabel[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
     QCOMPARE(f.window().FormScroller->interval(), 0);
     // Nothing needs the engine after completion.
-    QTRY_VERIFY(f.browser.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(f.browser.isNull(), 30000);
     QVERIFY(!f.wizard->hasBrowser());
 
     f.click(1); // Finish
@@ -577,17 +683,21 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
 
 void TestNavigation::outdatedVersion_data()
 {
+    QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes opens the downloads page") << true;
-    QTest::newRow("no") << false;
+    QTest::newRow("newer, yes opens the downloads page") << "1.0.1" << true;
+    QTest::newRow("newer, no") << "1.0.1" << false;
+    QTest::newRow("trailing blank") << "1.0.0 " << false;
+    QTest::newRow("empty") << QString() << false;
 }
 
 void TestNavigation::outdatedVersion()
 {
+    QFETCH(QString, version);
     QFETCH(bool, yes);
     WizardFixture f;
-    f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return formPage(QStringLiteral("1.0.1")); };
+    f.setUpBrowser = [version](ScriptedBrowser &b) {
+        b.formPage = [version](int) { return formPage(version); };
     };
     f.start();
     goTo(f, 3);
@@ -597,16 +707,58 @@ void TestNavigation::outdatedVersion()
     f.click(1);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
-    QCOMPARE(f.messageBox.asked[0].text,
-             QStringLiteral(
-                 "This version of Tavik Wizard is out of date and a newer version (1.0.1) is availible?\r\n"
-                 "Would you like visit www.tavik.example and download it now?"));
+    QCOMPARE(
+        f.messageBox.asked[0].text,
+        QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") + version +
+            QStringLiteral(") is availible?\r\nWould you like visit www.tavik.example and download it now?"));
     QCOMPARE(f.launcher.opened,
              yes ? QList<QString>{"http://www.tavik.example/downloads/"} : QList<QString>{});
+    // Not one of the user's values reaches the page, submitted or not.
+    QCOMPARE(f.browser->writes, (QList<std::pair<QString, QString>>{}));
     QVERIFY(f.browser->submissions.isEmpty());
     verifyPage(f, 3);
     QCOMPARE(f.window().FormScroller->interval(), 50);
     QVERIFY(!f.state().OrderAccepted);
+}
+
+void TestNavigation::emailSavedWhateverTheOutcome_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<int>("endPage");
+    QTest::newRow("accepted") << "1.0.0"
+                              << "TVK-1" << 4;
+    QTest::newRow("outdated") << "1.0.1"
+                              << "TVK-1" << 3;
+    QTest::newRow("not confirmed, given up") << "1.0.0"
+                                             << "Server Error" << 3;
+}
+
+void TestNavigation::emailSavedWhateverTheOutcome()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, confirmation);
+    QFETCH(int, endPage);
+    WizardFixture f;
+    QList<QString> savedAtNavigation;
+    f.setUpBrowser = [&](ScriptedBrowser &b) {
+        b.formPage = [&](int) {
+            savedAtNavigation.append(f.settings.value(QStringLiteral("Email")));
+            return formPage(version);
+        };
+        b.answerPage = [confirmation](int, const std::map<QString, QString> &) {
+            return titled(confirmation);
+        };
+    };
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("  me@my-shop.example "));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.click(1);
+    QCOMPARE(int(f.state().CurrentStep), endPage);
+    // Saved as typed, before the exchange starts, and kept whatever its end.
+    QCOMPARE(savedAtNavigation, QList<QString>{QStringLiteral("  me@my-shop.example ")});
+    QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral("  me@my-shop.example "));
 }
 
 void TestNavigation::connectivityRetryThenCancel()

@@ -94,6 +94,8 @@ void TestStartup::savedSettings()
     WizardFixture f;
     f.settings.setValue(QStringLiteral("LastID"), lastId);
     f.settings.setValue(QStringLiteral("Email"), email);
+    // Load clears the flag whatever it held before.
+    f.state().OrderAccepted = true;
     f.start();
     QCOMPARE(f.window().windowTitle(), caption);
     QCOMPARE(f.window().FrameText[0]->text(), emailText);
@@ -120,8 +122,8 @@ void TestStartup::labelPass()
     f.window().FormLabel[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
     f.start();
     QCOMPARE(f.window().FormLabel[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
+    // Every label is passed, the last ones too, and a double mark gives an empty line.
     QVERIFY(
-        f.window().FormLabel[11]->caption().contains(QStringLiteral("achieve this?")) ||
         f.window().FormLabel[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
     QVERIFY(
         f.window().FormLabel[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
@@ -303,17 +305,24 @@ void TestStartup::fieldsWithoutHints()
 {
     WizardFixture f;
     f.start();
-    for (int page : {2, 3, 5}) {
+    // The competitor list, the password and the order identification, each on its page. Blank text
+    // would get a hint back, and empty text equals the empty tag: focus must touch neither.
+    const std::pair<int, int> fields[] = {{2, 2}, {3, 4}, {5, 3}};
+    for (const auto &[page, field] : fields) {
         f.wizard->pageChange(f.state().CurrentStep, page);
-        for (int field : {2, 3, 4}) {
-            TextBoxControl *box = f.window().FrameText[field];
-            if (!box->widget()->isVisibleTo(&f.window()))
-                continue;
-            box->setText(QStringLiteral("  "));
+        TextBoxControl *box = f.window().FrameText[field];
+        QVERIFY(box->widget()->isVisibleTo(&f.window()));
+        QVERIFY(box->tag().isEmpty());
+        for (const QString &text : {QStringLiteral("  "), QString()}) {
+            box->setText(text);
+            box->setForeColor(0x123456);
             focusField(f, field);
+            QCOMPARE(QApplication::focusWidget(), box->widget());
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->foreColor(), quint32(0x123456));
             focusWindow(f);
-            QCOMPARE(box->text(), field == 2 ? QStringLiteral("  ") : QStringLiteral("  "));
-            QVERIFY(box->tag().isEmpty());
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->foreColor(), quint32(0x123456));
         }
     }
 }
@@ -323,7 +332,7 @@ void TestStartup::focusOrder()
     WizardFixture f;
     f.start();
     QApplication::setActiveWindow(&f.window());
-    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QVERIFY(QTest::qWaitForWindowActive(&f.window(), 30000));
     QVERIFY(!f.window().focusWidget() || f.window().focusWidget() == &f.window());
 
     f.wizard->pageChange(0, 3);
@@ -363,7 +372,10 @@ void TestStartup::brokenSettingsStore_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("garbage") << QByteArray("\x00\xff[[[Menu\nEmail\n=\x01", 16) << false;
+    // A section line the parser cannot read makes the whole file unreadable, even the well-formed value
+    // after it.
+    QTest::newRow("garbage") << QByteArray("\x00\xff", 2) + "\n[[[Menu\n[Menu]\nEmail=left@garbage.example\n"
+                             << false;
     QTest::newRow("a list where a text belongs") << QByteArray("[Menu]\nEmail=a, b\nLastID=X9\n") << false;
     QTest::newRow("read-only") << QByteArray("[Menu]\nLastID=R1\n") << true;
 }
