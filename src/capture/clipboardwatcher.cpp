@@ -1,6 +1,7 @@
 #include "capture/clipboardwatcher.h"
 
-#include "capture/deurlencode.h"
+#include "capture/addressdecode.h"
+#include "capture/redirects.h"
 #include "core/textrules.h"
 #include "notify/traynotifier.h"
 
@@ -23,10 +24,28 @@ bool captureFromText(const QString &clipboardText, Capture &capture)
     const QString lowered = lowerInPlace(clipboardText);
     if (!lowered.contains(QLatin1String("http")) || !lowered.contains(QLatin1Char('/')))
         return false;
-    capture.candidate = clipboardText;
-    ModuleTools_HTML_DeURLencode(capture.candidate);
-    // Positions count from 1 (0: not found). Lower-casing character by character keeps every
-    // character in its place, so a position found in the lower-cased text holds for the candidate.
+    capture.urlMark = 0;
+    capture.ampersandMark = 0;
+    // A search engine's result link gives the result, found by the engine's own row.
+    if (std::optional<QString> target = searchRedirectTarget(clipboardText)) {
+        capture.candidate = *target;
+        return true;
+    }
+    // Positions count from 1 (0: not found). Lower-casing character by character keeps every character
+    // in its place, so a position found in the lower-cased text holds for the text itself.
+    const qsizetype url = lowered.indexOf(QLatin1String("url="));
+    if (url >= 0) {
+        // The copied text names its target: cut it out before decoding, so that an encoded "&" (%26)
+        // inside the target stays in it. Without an "&" behind "url=" the whole text is the candidate.
+        capture.urlMark = std::int32_t(url + 1);
+        const qsizetype ampersand = clipboardText.indexOf(QLatin1Char('&'), url + 1);
+        capture.ampersandMark = std::int32_t(ampersand + 1);
+        capture.candidate = decodeCapturedText(
+            ampersand < 0 ? clipboardText : clipboardText.mid(url + 4, ampersand - url - 4));
+        return true;
+    }
+    // Only decoding makes "url=" appear (url%3D...): look for it in the decoded text.
+    capture.candidate = decodeCapturedText(clipboardText);
     capture.urlMark = std::int32_t(lowerInPlace(capture.candidate).indexOf(QLatin1String("url=")) + 1);
     // The first "&" at or after position urlMark + 1, that is from index urlMark.
     capture.ampersandMark = std::int32_t(capture.candidate.indexOf(QLatin1Char('&'), capture.urlMark) + 1);

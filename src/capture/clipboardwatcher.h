@@ -22,6 +22,13 @@ inline constexpr qsizetype MaxCaptureChars = 1024 * 1024;
 
 // The candidate taken from a changed clipboard text: decoded and unwrapped. Returns false when the text
 // does not look like a web address. Exposed for the fuzzer; the tick uses it.
+//  - A search engine's redirect link alone (searchRedirectTarget) gives its decoded target.
+//  - Otherwise, when the text holds "url=" (any letter case), the candidate is the decoded part strictly
+//    between the first "url=" and the first "&" of the text behind it, or the whole decoded text when no
+//    "&" follows; the marks are positions in the copied text.
+//  - Otherwise the text is decoded first, and the same cut is made in the decoded text if "url=" and an
+//    "&" behind it appear there; the marks are positions in the decoded text.
+// Decoding is decodeCapturedText. The marks count from 1, 0 where not found or not looked for.
 struct Capture {
     QString candidate;
     std::int32_t urlMark = 0;
