@@ -165,8 +165,7 @@ void TestCapture::sequences_data()
                                                  "HTTP://CAPS.EXAMPLE/"}
                             << QStringList{"HTTP://CAPS.EXAMPLE/"};
     QTest::newRow("not Latin-1") << QList<QByteArray>{"https://例え.example/パス?q=%E2%80%99"}
-                                 << QStringList{
-                                        QString::fromUtf8("https://例え.example/パス?q=\u00E2%80%99")};
+                                 << QStringList{QString::fromUtf8("https://例え.example/パス?q=\u2019")};
 }
 
 void TestCapture::sequences()
@@ -203,11 +202,11 @@ void TestCapture::unwrap_data()
                "&url=https%3A%2F%2Fwww.rival-shop.example%2Fproducts%2Fwidgets.html&usg=AOvVaw0abc")
         << "https://www.rival-shop.example/products/widgets.html"
         << "Added New Competitor URL:\r\n\"https://www.rival-shop.example/products/widgets.html\"";
-    QTest::newRow("%26 inside the target cuts it")
+    QTest::newRow("%26 inside the target stays in it")
         << QByteArray(
                "https://www.google.com/url?q=x&url=https%3A%2F%2Frival.example%2Fa%3Fx%3D1%26y%3D2&ved=1")
-        << "https://rival.example/a?x=1"
-        << "Added New Competitor URL:\r\n\"https://rival.example/a?x=1\"";
+        << "https://rival.example/a?x=1&y=2"
+        << "Added New Competitor URL:\r\n\"https://rival.example/a?x=1&y=2\"";
     QTest::newRow("returnurl= counts")
         << QByteArray("http://login.example/?ReturnUrl=http%3A%2F%2Ftarget.example%2F&lang=en")
         << "http://target.example/"
