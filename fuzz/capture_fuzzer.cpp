@@ -1,8 +1,11 @@
 // Holds the watcher's step from a changed clipboard text to the appended line and the balloon, and the
 // tray record's fixed-width fields, on any text:
 //  - a text is taken exactly when it is short enough and holds "http" and "/" (in any letter case);
-//  - the candidate is the decoded text, or the part strictly between its first "url=" and the first "&"
-//    behind it, so it is always a piece of the decoded text;
+//  - a text that names no search engine, holds no "url=" and no percent-encoded byte that could start a
+//    UTF-8 character gives what it always gave: the table's decoding of it, or the part strictly between
+//    the first "url=" and the first "&" behind it there; with "url=" but no such byte, the table's
+//    decoding of the copied text's part between "url=" and its first "&" behind it (or all of it);
+//  - a candidate is never longer than the copied text;
 //  - the balloon's title and text, and the tooltip, become fields of exactly their width with their NUL
 //    inside it, holding the start of the text and never half of a surrogate pair.
 // The first byte chooses how the rest becomes text: '0' UTF-8, '1' Latin-1, '2' UTF-16 (any code units,
@@ -12,6 +15,8 @@
 #include "capture/deurlencode.h"
 #include "core/textrules.h"
 #include "notify/traynotifier.h"
+
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <cstdio>
@@ -81,24 +86,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail(taken ? "taken although it is no address" : "an address was not taken", input);
 
     if (taken) {
-        QString decoded = input;
-        ModuleTools_HTML_DeURLencode(decoded);
-        const qsizetype url = lowerInPlace(decoded).indexOf(QLatin1String("url="));
-        const qsizetype amp =
-            url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);
-        if (capture.urlMark != std::int32_t(url + 1) || capture.ampersandMark != std::int32_t(amp + 1))
-            fail("marks are not the positions of url= and the & behind it", input,
-                 QStringLiteral("%1 %2").arg(capture.urlMark).arg(capture.ampersandMark));
-        if (url >= 0 && amp >= 0) {
-            // Strictly between: never the marks themselves, never past the "&".
-            if (capture.candidate != decoded.mid(url + 4, amp - url - 4) ||
-                capture.candidate.contains(QLatin1Char('&')))
-                fail("unwrapped candidate is not the part between url= and &", input, capture.candidate);
-        } else if (capture.candidate != decoded) {
-            fail("candidate is not the decoded text", input, capture.candidate);
+        if (capture.candidate.size() > input.size())
+            fail("candidate is longer than the copied text", input, capture.candidate);
+        static const QRegularExpression utf8Lead(QStringLiteral("%(25)?[C-Fc-f][0-9A-Fa-f]"));
+        static const QRegularExpression engine(QStringLiteral("google|bing|duckduckgo|yahoo"));
+        const bool plain = !lowered.contains(engine) && !input.contains(utf8Lead);
+        const qsizetype copiedUrl = lowered.indexOf(QLatin1String("url="));
+        if (plain && copiedUrl >= 0) {
+            const qsizetype amp = input.indexOf(QLatin1Char('&'), copiedUrl + 1);
+            QString piece = amp < 0 ? input : input.mid(copiedUrl + 4, amp - copiedUrl - 4);
+            ModuleTools_HTML_DeURLencode(piece);
+            if (capture.urlMark != std::int32_t(copiedUrl + 1) ||
+                capture.ampersandMark != std::int32_t(amp + 1))
+                fail("marks are not the positions of url= and the & behind it in the copied text", input,
+                     QStringLiteral("%1 %2").arg(capture.urlMark).arg(capture.ampersandMark));
+            if (capture.candidate != piece)
+                fail("candidate is not the decoded part between url= and &", input, capture.candidate);
+        } else if (plain) {
+            QString decoded = input;
+            ModuleTools_HTML_DeURLencode(decoded);
+            const qsizetype url = lowerInPlace(decoded).indexOf(QLatin1String("url="));
+            const qsizetype amp =
+                url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);
+            if (capture.urlMark != std::int32_t(url + 1) || capture.ampersandMark != std::int32_t(amp + 1))
+                fail("marks are not the positions of url= and the & behind it", input,
+                     QStringLiteral("%1 %2").arg(capture.urlMark).arg(capture.ampersandMark));
+            if (url >= 0 && amp >= 0) {
+                // Strictly between: never the marks themselves, never past the "&".
+                if (capture.candidate != decoded.mid(url + 4, amp - url - 4) ||
+                    capture.candidate.contains(QLatin1Char('&')))
+                    fail("unwrapped candidate is not the part between url= and &", input, capture.candidate);
+            } else if (capture.candidate != decoded) {
+                fail("candidate is not the decoded text", input, capture.candidate);
+            }
         }
-        if (!decoded.contains(capture.candidate))
-            fail("candidate is not a piece of the decoded text", input, capture.candidate);
     }
 
     // The balloon and the tooltip, for this text as the capture and as any other text.

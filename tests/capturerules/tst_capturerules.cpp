@@ -83,6 +83,12 @@ void TestCaptureRules::searchEngineLinks_data()
     QTest::newRow("Google q= behind an empty url=")
         << "https://www.google.com.au/url?url=&q=https://rival.example/&sa=U"
         << "https://rival.example/";
+    QTest::newRow("Google url= before q=")
+        << "https://www.google.com/url?q=https://search.example/&url=https%3A%2F%2Frival.example%2F&sa=t"
+        << "https://rival.example/";
+    QTest::newRow("Google with a user part")
+        << "https://someone@www.google.com/url?q=https://rival.example/&sa=U"
+        << "https://rival.example/";
     QTest::newRow("Google lower-case hex, port, capital host")
         << "https://WWW.Google.FR:443/url?q=https%3a%2f%2frival.example%2fcaf%c3%a9%3fa%3d1%26b%3d2&sa=U"
         << u"https://rival.example/caf\u00E9?a=1&b=2"_qs;
@@ -222,6 +228,8 @@ void TestCaptureRules::otherTextsAsBefore_data()
         << "https://www.google.com@evil.example/url?q=https%3A%2F%2Fx.example%2F";
     QTest::newRow("Google redirect in lines")
         << "Competitor:\r\nhttps://www.google.com/url?q=https://x.example/&sa=U";
+    QTest::newRow("Google redirect before a line")
+        << "https://www.google.com/url?q=https://x.example/&sa=U\r\nhttps://rival.example/";
     QTest::newRow("Google redirect after a space") << " https://www.google.com/url?q=https://x.example/&sa=U";
     QTest::newRow("Google q= without an address") << "https://www.google.com/url?q=rival+shop&sa=X";
     QTest::newRow("Google q= with a relative target") << "https://www.google.com/url?q=/search%3Fq%3Dx&sa=X";
