@@ -1,12 +1,14 @@
 // A clipboard owner that misbehaves on purpose, for the cases a well-behaved owner (xclip) cannot show:
-//   selectionowner late MS TEXT    answers every text request MS milliseconds late
+//   selectionowner held TEXT       holds every text request until a line comes on stdin, then answers
+//                                  all requests held so far; prints "asked" for each request it holds
 //   selectionowner reassert TEXT   takes the clipboard again, with the same window, for each line on stdin
 //   selectionowner incr-dies SIZE  starts an incremental transfer of SIZE bytes and exits after one chunk
-// Prints "owned" each time it has taken the clipboard. Exits when another program takes it (a late
+// Prints "owned" each time it has taken the clipboard. Exits when another program takes it (a holding
 // owner once it has answered what it was asked).
+//
+// A held owner is late for as long as the test wants, whatever the speed of the machine.
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +75,6 @@ void answerText(const xcb_selection_request_event_t &request, const std::string 
     }
 }
 
-long long nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,16 +94,11 @@ int main(int argc, char **argv)
     targets = atom("TARGETS");
     incr = atom("INCR");
 
-    std::string text = mode == "late" ? (argc > 3 ? argv[3] : "") : mode == "reassert" ? argv[2] : "";
-    const int lateMs = mode == "late" ? std::atoi(argv[2]) : 0;
+    std::string text = mode == "held" || mode == "reassert" ? argv[2] : "";
     const std::size_t incrSize = mode == "incr-dies" ? std::strtoul(argv[2], nullptr, 10) : 0;
     own();
 
-    struct Late {
-        long long due;
-        xcb_selection_request_event_t request;
-    };
-    std::vector<Late> late;
+    std::vector<xcb_selection_request_event_t> held;
     xcb_window_t incrRequestor = XCB_NONE;
     xcb_atom_t incrProperty = XCB_NONE;
     int incrChunks = 0;
@@ -118,14 +109,16 @@ int main(int argc, char **argv)
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
             const int type = event->response_type & 0x7f;
             if (type == XCB_SELECTION_CLEAR) {
-                if (late.empty())
+                if (held.empty())
                     return 0;
                 leaving = true; // answer what was asked before leaving
             }
             if (type == XCB_SELECTION_REQUEST) {
                 const auto request = *reinterpret_cast<xcb_selection_request_event_t *>(event);
-                if (mode == "late" && request.target == utf8) {
-                    late.push_back({nowMs() + lateMs, request});
+                if (mode == "held" && request.target == utf8) {
+                    held.push_back(request);
+                    std::printf("asked\n");
+                    std::fflush(stdout);
                 } else if (mode == "incr-dies" && request.target == utf8) {
                     const std::uint32_t size = incrSize;
                     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -156,29 +149,22 @@ int main(int argc, char **argv)
         if (xcb_connection_has_error(connection))
             return 1;
 
-        int timeout = -1;
-        const long long now = nowMs();
-        for (auto it = late.begin(); it != late.end();) {
-            if (it->due <= now) {
-                answerText(it->request, text);
-                it = late.erase(it);
-            } else {
-                timeout = timeout < 0 ? int(it->due - now) : std::min(timeout, int(it->due - now));
-                ++it;
-            }
-        }
         xcb_flush(connection);
-        if (leaving && late.empty())
-            return 0;
         pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0},
-                         {mode == "reassert" ? 0 : -1, POLLIN, 0}};
-        poll(fds, 2, timeout);
+                         {mode == "reassert" || mode == "held" ? 0 : -1, POLLIN, 0}};
+        poll(fds, 2, -1);
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char c;
             const ssize_t n = read(0, &c, 1);
             if (n <= 0) {
                 fds[1].fd = -1;
                 if (n == 0)
+                    return 0;
+            } else if (c == '\n' && mode == "held") {
+                for (const auto &request : held)
+                    answerText(request, text);
+                held.clear();
+                if (leaving)
                     return 0;
             } else if (c == '\n') {
                 text = line;

@@ -1,7 +1,13 @@
 // Reading the clipboard under a real X server, with real owners: xclip, and a test owner for the owners
 // that answer late, take the clipboard again or leave in the middle of a transfer.
+//
+// The read limit is exercised only with owners that are late on purpose (stopped, or holding the request
+// until the test lets it go). Texts are checked with a limit the slowest machine meets, so that a large
+// transfer on a busy machine is never mistaken for a late owner.
 #include "platform/x11clipboard.h"
+#include "support/patience.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -17,6 +23,7 @@
 #include <memory>
 
 using namespace tavik;
+using tavik::test::PatienceMs;
 
 namespace {
 
@@ -76,6 +83,29 @@ QByteArray largeText()
     return text;
 }
 
+// Tells when the application has handled a property change of one window: Qt takes the time of the
+// events it handles as the time of its next clipboard copy.
+class PropertyChangeSeen : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChangeSeen(xcb_window_t window) : m_window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PropertyChangeSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t *>(event)->window == m_window)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+
+private:
+    xcb_window_t m_window;
+};
+
 } // namespace
 
 class TestX11Clipboard : public QObject {
@@ -96,7 +126,7 @@ class TestX11Clipboard : public QObject {
         else
             process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(program, arguments);
-        if (!process->waitForStarted(5000))
+        if (!process->waitForStarted(PatienceMs))
             return nullptr;
         if (!input.isEmpty())
             process->write(input);
@@ -105,7 +135,7 @@ class TestX11Clipboard : public QObject {
         QElapsedTimer waited;
         waited.start();
         while (probe->owner() == before || probe->owner() == XCB_NONE) {
-            if (waited.elapsed() > 10000 || process->state() != QProcess::Running)
+            if (waited.elapsed() > PatienceMs || process->state() != QProcess::Running)
                 return nullptr;
             QTest::qWait(5);
         }
@@ -127,13 +157,14 @@ class TestX11Clipboard : public QObject {
         return startOwner(qEnvironmentVariable("TAVIK_TEST_SELECTION_OWNER"), arguments, {}, !keepInputOpen);
     }
 
-    // Reads until an answer comes: a slow machine may need more than one read for a large text.
+    // Reads until an answer comes: with the product's short limit a busy machine may need more than one
+    // read even for a small text.
     static ClipboardRead readAnswered(X11Clipboard &clipboard)
     {
         QElapsedTimer waited;
         waited.start();
         ClipboardRead read = clipboard.text();
-        while (!read.ok && waited.elapsed() < 10000) {
+        while (!read.ok && waited.elapsed() < PatienceMs) {
             QTest::qWait(20);
             read = clipboard.text();
         }
@@ -145,7 +176,7 @@ class TestX11Clipboard : public QObject {
         for (auto &process : owners) {
             ::kill(pid_t(process->processId()), SIGCONT);
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(PatienceMs);
         }
         owners.clear();
     }
@@ -162,7 +193,7 @@ private slots:
     {
         stopOwners();
         QGuiApplication::clipboard()->clear();
-        QTRY_COMPARE(probe->owner(), xcb_window_t(XCB_NONE));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
     }
 
     void textOfAnotherProgram_data()
@@ -198,15 +229,16 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, reuseUnchanged);
 
-        X11Clipboard clipboard({150, reuseUnchanged});
+        // Every read must bring the whole text: the limit is one no transfer reaches, however slow.
+        X11Clipboard clipboard({PatienceMs, reuseUnchanged});
         QVERIFY(xclip(bytes, target));
-        ClipboardRead read = readAnswered(clipboard);
+        ClipboardRead read = clipboard.text();
         QVERIFY(read.ok);
         QCOMPARE(read.text.size(), expected.size());
         QVERIFY(read.text == expected); // no 10 MB dump on failure
 
         // Unchanged: the same again, however it is obtained.
-        read = readAnswered(clipboard);
+        read = clipboard.text();
         QVERIFY(read.ok);
         QVERIFY(read.text == expected);
     }
@@ -233,8 +265,8 @@ private slots:
         QVERIFY(again);
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://a.example/"));
         again->kill();
-        again->waitForFinished();
-        QTRY_COMPARE(probe->owner(), xcb_window_t(XCB_NONE));
+        again->waitForFinished(PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
         const ClipboardRead read = readAnswered(clipboard);
         QVERIFY(read.ok);
         QCOMPARE(read.text, QString());
@@ -249,9 +281,9 @@ private slots:
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("first"));
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("first"));
         QByteArray said;
-        QTRY_COMPARE((said += owner->readAllStandardOutput()).count("owned"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT((said += owner->readAllStandardOutput()).count("owned"), 1, PatienceMs);
         owner->write("second\n");
-        QTRY_COMPARE((said += owner->readAllStandardOutput()).count("owned"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT((said += owner->readAllStandardOutput()).count("owned"), 2, PatienceMs);
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("second"));
     }
 
@@ -281,16 +313,33 @@ private slots:
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://later.example/"));
     }
 
+    // Waits until a holding owner has said "asked" `count` times in all.
+    static bool askedTimes(QProcess *owner, QByteArray &said, int count)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while ((said += owner->readAllStandardOutput()).count("asked") < count) {
+            if (waited.elapsed() > PatienceMs || owner->state() != QProcess::Running)
+                return false;
+            owner->waitForReadyRead(100);
+        }
+        return said.count("asked") == count;
+    }
+
     void lateAnswerBelongsToItsOwnRead()
     {
-        X11Clipboard clipboard({100, true});
-        QVERIFY(testOwner(
-            {QStringLiteral("late"), QStringLiteral("600"), QStringLiteral("http://late.example/")}));
+        X11Clipboard clipboard;
+        QProcess *late = testOwner({QStringLiteral("held"), QStringLiteral("http://late.example/")}, true);
+        QVERIFY(late);
         QVERIFY(!clipboard.text().ok);
+        QByteArray said;
+        QVERIFY(askedTimes(late, said, 1));
         // Another program copies before the late answer arrives; the late text must never be taken for it.
         QVERIFY(xclip("http://now.example/"));
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://now.example/"));
-        QTest::qWait(800); // the late answer has come and gone
+        // The late owner answers now and leaves; its answer reaches the reader before any later read.
+        late->write("\n");
+        QVERIFY(late->waitForFinished(PatienceMs));
         for (int i = 0; i < 3; ++i) {
             const ClipboardRead read = readAnswered(clipboard);
             QVERIFY(read.ok);
@@ -300,11 +349,18 @@ private slots:
 
     void lateAnswerOfTheSameOwnerIsKept()
     {
-        X11Clipboard clipboard({100, true});
-        QVERIFY(testOwner(
-            {QStringLiteral("late"), QStringLiteral("400"), QStringLiteral("http://slow.example/")}));
+        X11Clipboard clipboard;
+        QProcess *slow = testOwner({QStringLiteral("held"), QStringLiteral("http://slow.example/")}, true);
+        QVERIFY(slow);
         QVERIFY(!clipboard.text().ok);
+        QByteArray said;
+        QVERIFY(askedTimes(slow, said, 1));
+        // Reads while the owner still holds the answer give up at once, without asking again.
+        QVERIFY(!clipboard.text().ok);
+        slow->write("\n");
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://slow.example/"));
+        QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://slow.example/"));
+        QVERIFY(askedTimes(slow, said, 1)); // the answer came from the one request, kept
     }
 
     void ownerLeavingMidTransfer()
@@ -317,8 +373,8 @@ private slots:
         const ClipboardRead read = clipboard.text();
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!read.ok || read.text.isEmpty());
-        QVERIFY(owner->waitForFinished(5000));
-        QTRY_COMPARE(probe->owner(), xcb_window_t(XCB_NONE));
+        QVERIFY(owner->waitForFinished(PatienceMs));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
         const ClipboardRead after = readAnswered(clipboard);
         QVERIFY(after.ok);
         QCOMPARE(after.text, QString());
@@ -335,9 +391,10 @@ private slots:
         QWindow window;
         window.resize(10, 10);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, PatienceMs));
+        PropertyChangeSeen change(xcb_window_t(window.winId()));
         probe->touch(xcb_window_t(window.winId()));
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(change.seen, PatienceMs);
 
         const QString own = QStringLiteral("http://own.example/ Åre 🙂");
         QGuiApplication::clipboard()->setText(own);
@@ -351,7 +408,7 @@ private slots:
 
         // Another program copies: the wizard's copy is no longer the answer.
         QVERIFY(xclip("http://after.example/"));
-        QTRY_COMPARE(clipboard.text().text, QStringLiteral("http://after.example/"));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard.text().text, QStringLiteral("http://after.example/"), PatienceMs);
     }
 };
 

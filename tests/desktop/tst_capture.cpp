@@ -3,9 +3,11 @@
 #include "capture/clipboardwatcher.h"
 #include "platform/x11clipboard.h"
 #include "support/fakes.h"
+#include "support/patience.h"
 #include "support/require.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -13,47 +15,101 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <csignal>
+#include <xcb/xcb.h>
 
 using namespace tavik;
 using namespace tavik::test;
 
 namespace {
 
-// Puts `data` on the clipboard from another program and waits until the wizard's reader sees it.
+// Another program that copies: `data` goes on the clipboard from an xclip of its own, which the test can
+// stop (freeze) so that it holds the clipboard without answering.
 class ClipboardOwner {
 public:
-    ~ClipboardOwner() { stop(); }
-
-    void copy(const QByteArray &data, const QString &type = QStringLiteral("UTF8_STRING"))
+    ClipboardOwner() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        m_clipboard = reply ? reply->atom : XCB_NONE;
+        free(reply);
+    }
+    ~ClipboardOwner()
     {
         stop();
-        m_file = std::make_unique<QTemporaryFile>();
-        QVERIFY(m_file->open());
-        m_file->write(data);
-        m_file->flush();
-        // -quiet keeps xclip in the foreground, so its process can be stopped and killed.
-        m_process.start(QStringLiteral("xclip"),
-                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                         QStringLiteral("-t"), type, QStringLiteral("-i"), m_file->fileName()});
-        QVERIFY(m_process.waitForStarted());
+        xcb_disconnect(m_connection);
     }
 
-    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
-    void thaw() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+    // Returns once the new xclip holds the clipboard; the one before loses it to it, as with a user's copy.
+    bool copy(const QByteArray &data, const QString &type = QStringLiteral("UTF8_STRING"))
+    {
+        const xcb_window_t before = owner();
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open())
+            return false;
+        file->write(data);
+        file->flush();
+        auto process = std::make_unique<QProcess>();
+        // -quiet keeps xclip in the foreground, so its process can be stopped and killed.
+        process->start(QStringLiteral("xclip"),
+                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                        QStringLiteral("-t"), type, QStringLiteral("-i"), file->fileName()});
+        if (!process->waitForStarted(PatienceMs))
+            return false;
+        QDeadlineTimer deadline(PatienceMs);
+        for (xcb_window_t now = owner(); now == before || now == XCB_NONE; now = owner()) {
+            if (deadline.hasExpired() || process->state() != QProcess::Running)
+                return false;
+            QTest::qWait(5);
+        }
+        end(m_process.get());
+        m_process = std::move(process);
+        m_file = std::move(file);
+        return true;
+    }
 
+    void freeze() { ::kill(pid_t(m_process->processId()), SIGSTOP); }
+    void thaw() { ::kill(pid_t(m_process->processId()), SIGCONT); }
+
+    // Ends the owner and waits until the server has seen it go, so that the next one is surely new.
     void stop()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            thaw();
-            m_process.kill();
-            m_process.waitForFinished();
-        }
+        if (!m_process)
+            return;
+        end(m_process.get());
+        m_process.reset();
+        QDeadlineTimer deadline(PatienceMs);
+        while (owner() != XCB_NONE && !deadline.hasExpired())
+            QTest::qWait(5);
     }
 
 private:
-    QProcess m_process;
+    static void end(QProcess *process)
+    {
+        if (process && process->state() != QProcess::NotRunning) {
+            ::kill(pid_t(process->processId()), SIGCONT);
+            process->kill();
+            process->waitForFinished(PatienceMs);
+        }
+    }
+    xcb_window_t owner() const
+    {
+        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
+        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
+        free(reply);
+        return window;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QTemporaryFile> m_file;
 };
+
+// A tick that waited for an owner the way Qt's own clipboard does would hold the wizard for about 15 s;
+// the reader gives up after a fraction of a second. Far below the one, far above the other.
+constexpr qint64 AnsweringTickMs = 5000;
 
 } // namespace
 
@@ -65,6 +121,7 @@ private slots:
     void init();
     void cleanup();
     void snapshotOnEntry();
+    void unreadableSnapshotIsTakenByTheFirstReadAfter();
     void sequences_data();
     void sequences();
     void unwrap_data();
@@ -79,6 +136,9 @@ private slots:
 private:
     // Copies and waits for the reader to see the new text (or `expected`), then runs one tick.
     void copyAndTick(const QByteArray &data, const QString &type = QStringLiteral("UTF8_STRING"));
+    void enterCompetitorPage();
+    // One tick, which must return as a wizard that keeps answering does.
+    void answeringTick();
     QStringList listLines() const;
 
     std::unique_ptr<X11Clipboard> m_clipboard;
@@ -93,10 +153,15 @@ void TestCapture::initTestCase()
 
 void TestCapture::init()
 {
-    m_owner.copy("nothing yet");
+    QVERIFY(m_owner.copy("nothing yet"));
     m_clipboard = std::make_unique<X11Clipboard>();
     QVERIFY(m_clipboard->readsSelectionDirectly());
-    QTRY_COMPARE(m_clipboard->text().text, QStringLiteral("nothing yet"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("nothing yet"), PatienceMs);
+    enterCompetitorPage();
+}
+
+void TestCapture::enterCompetitorPage()
+{
     m_f = std::make_unique<WizardFixture>(WizardFixture::testConfig(), m_clipboard.get());
     m_f->start();
     m_f->click(1);
@@ -116,11 +181,19 @@ void TestCapture::cleanup()
 
 void TestCapture::copyAndTick(const QByteArray &data, const QString &type)
 {
-    m_owner.copy(data, type);
+    QVERIFY(m_owner.copy(data, type));
     const bool text = type == QLatin1String("UTF8_STRING");
     const QString expected = text ? QString::fromUtf8(data) : QString();
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, expected, PatienceMs);
     m_f->wizard->FormScroller_Timer();
+}
+
+void TestCapture::answeringTick()
+{
+    QElapsedTimer took;
+    took.start();
+    m_f->wizard->FormScroller_Timer();
+    QVERIFY2(took.elapsed() < AnsweringTickMs, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
 }
 
 QStringList TestCapture::listLines() const
@@ -133,20 +206,42 @@ void TestCapture::snapshotOnEntry()
 {
     // What was on the clipboard as the page was entered is never captured, not even when copied again.
     m_f.reset();
-    m_owner.copy("http://www.my-shop.example/");
-    QTRY_COMPARE(m_clipboard->text().text, QStringLiteral("http://www.my-shop.example/"));
-    m_f = std::make_unique<WizardFixture>(WizardFixture::testConfig(), m_clipboard.get());
-    m_f->start();
-    m_f->click(1);
-    m_f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    m_f->click(1);
-    m_f->window().FormScroller->setInterval(0);
+    QVERIFY(m_owner.copy("http://www.my-shop.example/"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://www.my-shop.example/"),
+                              PatienceMs);
+    enterCompetitorPage();
     m_f->wizard->FormScroller_Timer();
     copyAndTick("http://www.my-shop.example/");
     QCOMPARE(listLines(), QStringList());
     QCOMPARE(m_f->state().CompetitorCount, 0);
     copyAndTick("http://rival.example/");
     QCOMPARE(listLines(), QStringList{"http://rival.example/"});
+}
+
+void TestCapture::unreadableSnapshotIsTakenByTheFirstReadAfter()
+{
+    // The program holding the clipboard as the page is entered does not answer: what is on the clipboard
+    // is still not captured. The first text read afterwards takes the snapshot's place.
+    m_f.reset();
+    QVERIFY(m_owner.copy("http://already-there.example/"));
+    m_owner.freeze();
+    enterCompetitorPage();
+    for (int i = 0; i < 2; ++i)
+        answeringTick();
+    QCOMPARE(m_f->state().ClipboardText[0], QString());
+    m_owner.thaw();
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://already-there.example/"),
+                              PatienceMs);
+    for (int i = 0; i < 2; ++i)
+        m_f->wizard->FormScroller_Timer();
+    QCOMPARE(m_f->state().ClipboardText[0], QStringLiteral("http://already-there.example/"));
+    QCOMPARE(listLines(), QStringList());
+    QCOMPARE(m_f->state().CompetitorCount, 0);
+    QVERIFY(m_f->tray.calls.isEmpty());
+    // From then on copies are captured as usual.
+    copyAndTick("http://rival.example/");
+    QCOMPARE(listLines(), QStringList{"http://rival.example/"});
+    QCOMPARE(m_f->state().CompetitorCount, 1);
 }
 
 void TestCapture::sequences_data()
@@ -259,9 +354,10 @@ void TestCapture::userEditedList()
     m_f->window().FrameText[2]->setText(QStringLiteral("http://b.example/\r\nmy own"));
     copyAndTick("http://c.example/");
     QCOMPARE(listLines(), (QStringList{"http://b.example/", "my own", "http://c.example/"}));
-    // Copying a line of the list itself appends it once more.
-    copyAndTick("my own http://b.example/");
-    QCOMPARE(listLines().size(), 4);
+    // Copying a line of the list itself appends it once more: the list is never searched.
+    copyAndTick("http://b.example/");
+    QCOMPARE(listLines(),
+             (QStringList{"http://b.example/", "my own", "http://c.example/", "http://b.example/"}));
     QCOMPARE(m_f->state().CompetitorCount, 4);
 }
 
@@ -299,50 +395,47 @@ void TestCapture::announcements()
 void TestCapture::frozenOwnerDoesNotFreezeTheWizard()
 {
     copyAndTick("http://a.example/");
-    m_owner.copy("http://frozen.example/");
-    QTRY_COMPARE(m_clipboard->text().text, QStringLiteral("http://frozen.example/"));
-    // A new owner that stops answering: reads give up, nothing is captured.
-    m_owner.copy("http://stopped.example/");
-    QTest::qWait(200);
+    // A new owner that stops before anyone has read it: every tick gives up on it and returns.
+    QVERIFY(m_owner.copy("http://stopped.example/"));
     m_owner.freeze();
-    // Another owner took over from the first, so the reader must ask the frozen one.
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < 3; ++i)
-        m_f->wizard->FormScroller_Timer();
-    qInfo("three ticks with a frozen owner took %lld ms", timer.elapsed());
+        answeringTick();
     QCOMPARE(listLines(), QStringList{"http://a.example/"});
+    QCOMPARE(m_f->state().CompetitorCount, 1);
+    // Once it answers, its text is captured like any other.
     m_owner.thaw();
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://stopped.example/"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://stopped.example/"),
+                              PatienceMs);
     m_f->wizard->FormScroller_Timer();
     QCOMPARE(listLines(), (QStringList{"http://a.example/", "http://stopped.example/"}));
 }
 
 void TestCapture::largeText()
 {
-    // A megabyte-long address is captured whole, and the window keeps answering.
+    // A megabyte-long address is captured whole.
     QByteArray big = "http://big.example/";
     big += QByteArray(1024 * 1024 - big.size(), 'x');
-    m_owner.copy(big);
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), big.size(), 20000);
-    QElapsedTimer tick;
-    tick.start();
+    QVERIFY(m_owner.copy(big));
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), big.size(), PatienceMs);
     m_f->wizard->FormScroller_Timer();
-    qInfo("capturing 1 MB took %lld ms", tick.elapsed());
     QCOMPARE(m_f->state().CompetitorCount, 1);
     QCOMPARE(m_f->window().FrameText[2]->text().size(), big.size());
 
-    // Ten megabytes is no address: seen, not captured, and the next copy is captured as usual.
+    // Ten megabytes is no address: while it comes and once it is there, every tick returns at once; it is
+    // seen, not captured, and the next copy is captured as usual.
     QByteArray huge = "http://huge.example/";
     huge += QByteArray(10 * 1024 * 1024 - huge.size(), 'y');
-    m_owner.copy(huge);
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), huge.size(), 20000);
-    tick.restart();
-    m_f->wizard->FormScroller_Timer();
-    m_f->wizard->FormScroller_Timer();
-    qInfo("two ticks with 10 MB took %lld ms", tick.elapsed());
-    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QVERIFY(m_owner.copy(huge));
+    QDeadlineTimer deadline(PatienceMs);
+    while (m_f->state().ClipboardText[0].size() != huge.size() && !deadline.hasExpired()) {
+        answeringTick();
+        QTest::qWait(20);
+    }
     QCOMPARE(m_f->state().ClipboardText[0].size(), huge.size());
+    for (int i = 0; i < 2; ++i)
+        answeringTick();
+    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QCOMPARE(m_f->window().FrameText[2]->text().size(), big.size());
     copyAndTick("http://after.example/");
     QCOMPARE(m_f->state().CompetitorCount, 2);
     QVERIFY(m_f->window().FrameText[2]->text().endsWith(QStringLiteral("\r\nhttp://after.example/")));
@@ -351,8 +444,8 @@ void TestCapture::largeText()
 void TestCapture::realTimerCaptures()
 {
     m_f->window().FormScroller->setInterval(500);
-    m_owner.copy("http://by-the-timer.example/");
-    QTRY_COMPARE_WITH_TIMEOUT(listLines(), QStringList{"http://by-the-timer.example/"}, 10000);
+    QVERIFY(m_owner.copy("http://by-the-timer.example/"));
+    QTRY_COMPARE_WITH_TIMEOUT(listLines(), QStringList{"http://by-the-timer.example/"}, PatienceMs);
 }
 
 QTEST_MAIN(TestCapture)
