@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -120,14 +119,6 @@ private:
     QHash<QString, QPixmap> m_cache;
 };
 
-bool isEscape(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride &&
-        event->type() != QEvent::KeyRelease)
-        return false;
-    return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-}
-
 } // namespace
 
 QPointer<HelpWindow> HelpWindow::s_current;
@@ -168,9 +159,10 @@ QString HelpWindow::guideHtml(const QString &webHost)
 }
 
 HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
-    // A dialog-type window: on X11 only that makes Qt write WM_TRANSIENT_FOR, which keeps it in front of
-    // the wizard (a plain Qt::Window with a parent gets none). On Windows both are owned windows. The
-    // flags give title, system menu, maximise and close, and no minimise.
+    // A window, not a QDialog: only its close box closes it, Escape does not. A dialog-type window: on X11
+    // only that makes Qt write WM_TRANSIENT_FOR, which keeps it in front of the wizard (a plain Qt::Window
+    // with a parent gets none). On Windows both are owned windows. The flags give title, system menu,
+    // maximise and close, and no minimise.
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -257,22 +249,8 @@ void HelpWindow::closeEvent(QCloseEvent *event)
         s_current = nullptr;
 }
 
-void HelpWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Escape does not close the guide (nor reach a shortcut of the wizard).
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 bool HelpWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_richTextBox && isEscape(event)) {
-        event->accept();
-        return true;
-    }
     // The viewport may change size while hidden (the vertical scroll bar arrives with the first layout)
     // without a resize event of its own, so its showing counts too.
     if (watched == m_richTextBox->viewport() &&

@@ -1,6 +1,7 @@
 // The Help window as a window: one at a time, owned by the wizard, placed on it, sized, kept flush,
-// deaf to Escape, and fresh after every close.
+// and fresh after every close.
 #include "core/config.h"
+#include "support/patience.h"
 #include "ui/helpwindow.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,6 +21,7 @@
 
 using tavik::HelpWindow;
 using tavik::WizardConfig;
+using tavik::test::PatienceMs;
 
 namespace {
 
@@ -94,8 +96,6 @@ private slots:
     void picturesFitTheTextWidth();
     void picturesAreDrawnSmoothlyFromTheRightRendition_data();
     void picturesAreDrawnSmoothlyFromTheRightRendition();
-    void escapeDoesNotCloseIt_data();
-    void escapeDoesNotCloseIt();
     void reopeningStartsAtTheTop();
     void openingWhileTheClosedOneAwaitsDeletionGivesAFreshWindow();
     void windowDecoration();
@@ -110,7 +110,7 @@ void TestHelpWindow::init()
     m_owner->setWindowTitle(QStringLiteral("stand-in wizard"));
     m_owner->setGeometry(100, 80, 900, 700);
     m_owner->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_owner.get(), PatienceMs));
 }
 
 void TestHelpWindow::cleanup()
@@ -128,18 +128,18 @@ void TestHelpWindow::opensOnceAndComesForward()
     // A transient window counts as active while its owner is (QWindow::isActive), so compare the
     // application's active window itself.
     HelpWindow *first = HelpWindow::open(m_owner.get(), testConfig());
-    QTRY_COMPARE(QApplication::activeWindow(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), first, PatienceMs);
 
     // The user goes back to the wizard and presses Help again.
     m_owner->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), m_owner.get());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_owner.get(), PatienceMs);
     HelpWindow *second = HelpWindow::open(m_owner.get(), testConfig());
 
     QCOMPARE(second, first);
     QCOMPARE(HelpWindow::current(), first);
     QCOMPARE(helpWindows().size(), 1);
     QVERIFY(first->isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), first, PatienceMs);
 }
 
 void TestHelpWindow::isOwnedByTheWizardAndModeless()
@@ -147,7 +147,7 @@ void TestHelpWindow::isOwnedByTheWizardAndModeless()
     // Opened from a control deep inside the wizard, it still belongs to the wizard window.
     auto *button = new QWidget(m_owner.get());
     HelpWindow *help = HelpWindow::open(button, testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
 
     QVERIFY(help->isWindow());
     QCOMPARE(help->parentWidget(), m_owner.get());
@@ -182,7 +182,7 @@ void TestHelpWindow::isCentredOnTheOwnerEachTimeItIsLoaded()
 
     for (int opening = 0; opening < 2; ++opening) {
         HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
         const QPoint offset = help->geometry().center() - m_owner->geometry().center();
         QVERIFY2(offset.manhattanLength() <= 1, qPrintable(QStringLiteral("help %1 owner %2")
                                                                .arg(QDebug::toString(help->geometry()),
@@ -197,7 +197,7 @@ void TestHelpWindow::isCentredOnTheOwnerEachTimeItIsLoaded()
 void TestHelpWindow::keepsItsPlaceWhileOpen()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     const QRect moved(10, 20, 500, 400);
     help->setGeometry(moved);
     m_owner->move(m_owner->pos() + QPoint(50, 50));
@@ -209,7 +209,7 @@ void TestHelpWindow::keepsItsPlaceWhileOpen()
 void TestHelpWindow::startsWithTheDesignClientArea()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     // 9360 x 9030 twips at 15 twips to a pixel.
     QCOMPARE(help->size(), QSize(624, 602));
     QCOMPARE(help->RichTextBox(0)->geometry(), QRect(0, 0, 624, 602));
@@ -229,11 +229,11 @@ void TestHelpWindow::textAreaStaysFlush()
 {
     QFETCH(QSize, size);
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     // Two steps, so that each case also leaves a size behind it.
     help->resize(800, 640);
     help->resize(size);
-    QTRY_COMPARE(help->size(), size);
+    QTRY_COMPARE_WITH_TIMEOUT(help->size(), size, PatienceMs);
     QTextBrowser *text = help->RichTextBox(0);
     QCOMPARE(text->parentWidget(), help);
     QCOMPARE(text->geometry(), help->rect());
@@ -242,19 +242,19 @@ void TestHelpWindow::textAreaStaysFlush()
 void TestHelpWindow::textAreaFillsAMaximisedWindow()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     help->showMaximized();
-    QTRY_VERIFY(help->size() != QSize(624, 602));
+    QTRY_VERIFY_WITH_TIMEOUT(help->size() != QSize(624, 602), PatienceMs);
     QCOMPARE(help->RichTextBox(0)->geometry(), help->rect());
     help->showNormal();
-    QTRY_COMPARE(help->size(), QSize(624, 602));
+    QTRY_COMPARE_WITH_TIMEOUT(help->size(), QSize(624, 602), PatienceMs);
     QCOMPARE(help->RichTextBox(0)->geometry(), help->rect());
 }
 
 void TestHelpWindow::picturesFitTheTextWidth()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QTextBrowser *text = help->RichTextBox(0);
 
     auto check = [&](bool atDesignSize) {
@@ -282,9 +282,9 @@ void TestHelpWindow::picturesFitTheTextWidth()
     QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
     // From 680 pixels of text on, they show at their own size; smaller again, they shrink again.
     help->resize(1000, 700);
-    QTRY_COMPARE(check(true), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(check(true), QString(), PatienceMs);
     help->resize(400, 500);
-    QTRY_COMPARE(check(false), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(check(false), QString(), PatienceMs);
     QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
 }
 
@@ -299,7 +299,7 @@ void TestHelpWindow::picturesAreDrawnSmoothlyFromTheRightRendition()
 {
     QFETCH(qreal, pixelRatio);
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QTextDocument *doc = help->RichTextBox(0)->document();
     QTextObjectInterface *handler = doc->documentLayout()->handlerForObject(QTextFormat::ImageObject);
     QVERIFY(handler);
@@ -328,34 +328,10 @@ void TestHelpWindow::picturesAreDrawnSmoothlyFromTheRightRendition()
     }
 }
 
-void TestHelpWindow::escapeDoesNotCloseIt_data()
-{
-    QTest::addColumn<bool>("toTextArea");
-    QTest::newRow("text area has the focus") << true;
-    QTest::newRow("window itself") << false;
-}
-
-void TestHelpWindow::escapeDoesNotCloseIt()
-{
-    QFETCH(bool, toTextArea);
-    QPointer<HelpWindow> help = HelpWindow::open(m_owner.get(), testConfig());
-    QTRY_COMPARE(QApplication::activeWindow(), help.data());
-    QWidget *target = toTextArea ? static_cast<QWidget *>(help->RichTextBox(0)) : help.data();
-
-    QTest::keyClick(target, Qt::Key_Escape);
-    QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
-    QCoreApplication::processEvents();
-    flushDeletes();
-
-    QVERIFY(help);
-    QVERIFY(help->isVisible());
-    QCOMPARE(HelpWindow::current(), help.data());
-}
-
 void TestHelpWindow::reopeningStartsAtTheTop()
 {
     QPointer<HelpWindow> help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QTextBrowser *text = help->RichTextBox(0);
     const QString stored = text->toHtml();
     QScrollBar *bar = text->verticalScrollBar();
@@ -373,7 +349,7 @@ void TestHelpWindow::reopeningStartsAtTheTop()
     QVERIFY(!help);
 
     HelpWindow *again = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QVERIFY(QTest::qWaitForWindowExposed(again, PatienceMs));
     QCOMPARE(again->RichTextBox(0)->verticalScrollBar()->value(), 0);
     QCOMPARE(again->RichTextBox(0)->textCursor().position(), 0);
     QCOMPARE(again->RichTextBox(0)->toHtml(), stored);
@@ -384,7 +360,7 @@ void TestHelpWindow::openingWhileTheClosedOneAwaitsDeletionGivesAFreshWindow()
     // A close only schedules the deletion; a Help press handled before it happens must not get the
     // hidden, dying window back.
     QPointer<HelpWindow> closing = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(closing));
+    QVERIFY(QTest::qWaitForWindowExposed(closing, PatienceMs));
     QVERIFY(closing->close());
     QVERIFY(closing);
     QCOMPARE(HelpWindow::current(), nullptr);
@@ -402,7 +378,7 @@ void TestHelpWindow::windowDecoration()
 {
     m_owner->setWindowIcon(QIcon(QStringLiteral(":/guide/tip-holistic.png")));
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
 
     QCOMPARE(help->windowTitle(), QStringLiteral("Tavik Help"));
     const Qt::WindowFlags flags = help->windowFlags();

@@ -1,6 +1,7 @@
 // The Help window as a real X server sees it: left out of task bars, transient for the wizard (so the
 // window manager keeps it in front), without a minimise button, and raised by a second Help press.
 #include "core/config.h"
+#include "support/patience.h"
 #include "support/require.h"
 #include "ui/helpwindow.h"
 
@@ -13,6 +14,7 @@
 
 using tavik::HelpWindow;
 using tavik::WizardConfig;
+using tavik::test::PatienceMs;
 
 namespace {
 
@@ -115,7 +117,7 @@ void TestHelpWindowX11::init()
     m_owner = std::make_unique<QWidget>();
     m_owner->setGeometry(100, 80, 900, 700);
     m_owner->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_owner.get(), PatienceMs));
 }
 
 void TestHelpWindowX11::cleanup()
@@ -130,7 +132,7 @@ void TestHelpWindowX11::leftOutOfTheTaskBarEveryTimeItOpens()
 {
     for (int opening = 0; opening < 2; ++opening) {
         HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
         const QList<quint32> state = windowProperty(help->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM);
         QVERIFY2(state.contains(atom("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(QString::number(opening)));
         // The wizard itself keeps its task-bar entry.
@@ -144,7 +146,7 @@ void TestHelpWindowX11::leftOutOfTheTaskBarEveryTimeItOpens()
 void TestHelpWindowX11::transientForTheWizard()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QCOMPARE(windowProperty(help->winId(), "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW),
              QList<quint32>{quint32(m_owner->winId())});
     // A dialog, not a utility palette that window managers give a small title bar without maximise.
@@ -157,7 +159,7 @@ void TestHelpWindowX11::transientForTheWizard()
 void TestHelpWindowX11::noMinimiseButton()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     const QList<quint32> hints = windowProperty(help->winId(), "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
     QCOMPARE(hints.size(), 5);
     const quint32 flags = hints[0], functions = hints[1], decorations = hints[2];
@@ -174,15 +176,15 @@ void TestHelpWindowX11::noMinimiseButton()
 void TestHelpWindowX11::secondHelpPressBringsItInFront()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
-    QTRY_VERIFY(isAbove(help, m_owner.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(isAbove(help, m_owner.get()), PatienceMs);
 
     // Without a window manager nothing keeps the guide up, so the wizard can cover it.
     m_owner->raise();
-    QTRY_VERIFY(isAbove(m_owner.get(), help));
+    QTRY_VERIFY_WITH_TIMEOUT(isAbove(m_owner.get(), help), PatienceMs);
 
     QCOMPARE(HelpWindow::open(m_owner.get(), testConfig()), help);
-    QTRY_VERIFY(isAbove(help, m_owner.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(isAbove(help, m_owner.get()), PatienceMs);
 }
 
 QTEST_MAIN(TestHelpWindowX11)

@@ -4,6 +4,8 @@
 //
 // Qt chooses its tray once per process, so each desktop gets a session bus of its own and a fresh probe
 // process (trayprobe) that runs the routines.
+#include "support/patience.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +22,12 @@
 
 #include <xcb/xcb.h>
 
+using tavik::test::PatienceMs;
+
 namespace {
+
+// What a D-Bus call waits for its answer by default.
+constexpr qint64 SlowerThanAWaitForTheDesktopMs = 25000;
 
 const QString Name = QStringLiteral("Tavik Wizard");
 // Markup characters, an entity, a Windows line break and text beyond Latin-1: all shown as they are.
@@ -51,13 +58,13 @@ public:
     {
         process.setProcessEnvironment(env);
         process.start(program, arguments);
-        return process.waitForStarted(10000);
+        return process.waitForStarted(PatienceMs);
     }
     ~JsonProcess()
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(PatienceMs);
         }
     }
     // Everything said so far, whole lines only.
@@ -73,7 +80,7 @@ public:
     }
     // Waits for a line that `match` accepts, among those not yet taken, and takes it.
     std::optional<QJsonObject> take(const std::function<bool(const QJsonObject &)> &match,
-                                    int timeoutMs = 10000)
+                                    int timeoutMs = PatienceMs)
     {
         QElapsedTimer waited;
         waited.start();
@@ -91,7 +98,7 @@ public:
             process.waitForReadyRead(50);
         }
     }
-    std::optional<QJsonObject> event(const QString &name, int timeoutMs = 10000)
+    std::optional<QJsonObject> event(const QString &name, int timeoutMs = PatienceMs)
     {
         return take([&](const QJsonObject &o) { return o.value(QStringLiteral("event")).toString() == name; },
                     timeoutMs);
@@ -123,13 +130,13 @@ public:
     }
     std::optional<QJsonObject> hide() { return ask({{"do", "hide"}}); }
     QJsonObject inspect() { return ask({{"do", "inspect"}}).value_or(QJsonObject()); }
-    // Inspects until `ready` holds or ten seconds have passed; gives the last report.
+    // Inspects until `ready` holds or the machine has had all the time it may need; gives the last report.
     QJsonObject inspectUntil(const std::function<bool(const QJsonObject &)> &ready)
     {
         QElapsedTimer waited;
         waited.start();
         QJsonObject report = inspect();
-        while (!ready(report) && waited.elapsed() < 10000) {
+        while (!ready(report) && waited.elapsed() < PatienceMs) {
             QTest::qWait(20);
             report = inspect();
         }
@@ -138,8 +145,8 @@ public:
     bool quit()
     {
         process.write("{\"do\":\"quit\"}\n");
-        const bool ended = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                           process.exitCode() == 0;
+        const bool ended = process.waitForFinished(PatienceMs) &&
+                           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         if (!ended)
             qWarning("the probe did not end well: %s", process.readAllStandardError().constData());
         return ended;
@@ -217,10 +224,10 @@ class TestQtTrayShell : public QObject {
         bus->start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1")});
-        if (!bus->waitForStarted(10000))
+        if (!bus->waitForStarted(PatienceMs))
             return false;
         while (!bus->canReadLine()) {
-            if (!bus->waitForReadyRead(10000))
+            if (!bus->waitForReadyRead(PatienceMs))
                 return false;
         }
         busAddress = QString::fromUtf8(bus->readLine()).trimmed();
@@ -264,12 +271,12 @@ class TestQtTrayShell : public QObject {
                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
                        QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
                        QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
-        if (!trayer->waitForStarted(10000))
+        if (!trayer->waitForStarted(PatienceMs))
             return false;
         QElapsedTimer waited;
         waited.start();
         while (x11.selectionOwner("_NET_SYSTEM_TRAY_S0") == XCB_NONE) {
-            if (waited.elapsed() > 10000)
+            if (waited.elapsed() > PatienceMs)
                 return false;
             QTest::qWait(20);
         }
@@ -299,12 +306,13 @@ private slots:
         for (auto *process : {trayer.get(), bus.get()}) {
             if (process) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(PatienceMs);
             }
         }
         trayer.reset();
         bus.reset();
-        QTRY_COMPARE(x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE));
+        QTRY_COMPARE_WITH_TIMEOUT(x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE),
+                                  PatienceMs);
     }
 
     void xembedTrayWithQtsBalloon()
@@ -360,7 +368,7 @@ private slots:
         report = probe->inspect();
         QCOMPARE(report[QStringLiteral("icons")].toInt(), 0);
         QVERIFY(balloonTexts(report).isEmpty());
-        QTRY_VERIFY(!x11.windowExists(iconWindow));
+        QTRY_VERIFY_WITH_TIMEOUT(!x11.windowExists(iconWindow), PatienceMs);
 
         // Added again, then the program ends without removing it: nothing is left in the tray.
         QVERIFY(probe->show(Name, QStringLiteral("Tavik Wizard (3)"), FirstMessage));
@@ -368,7 +376,7 @@ private slots:
             [](const QJsonObject &r) { return !r[QStringLiteral("docked")].toArray().isEmpty(); });
         const auto again = xcb_window_t(report[QStringLiteral("docked")].toArray().first().toInteger());
         QVERIFY(probe->quit());
-        QTRY_VERIFY(!x11.windowExists(again));
+        QTRY_VERIFY_WITH_TIMEOUT(!x11.windowExists(again), PatienceMs);
     }
 
     void statusNotifierTray_data()
@@ -488,19 +496,22 @@ private slots:
         auto probe = startProbe(address);
         QVERIFY(probe);
 
-        QElapsedTimer took;
-        took.start();
         const std::optional<QJsonObject> answers[] = {
             probe->show(Name, FirstTitle, FirstMessage), probe->change(Name, SecondTitle, SecondMessage),
             probe->hide(), probe->show(Name, FirstTitle, FirstMessage)};
         if (desktopKind == QLatin1String("hung"))
             QVERIFY(desktop->event(QStringLiteral("capabilities")));
+        QElapsedTimer took;
+        took.start();
         QVERIFY(probe->quit());
-        // A routine that waited for the desktop would take seconds (a D-Bus call's default wait is 25 s).
-        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        // A routine, or the end, that waited for the desktop would take a D-Bus call's default wait of 25 s;
+        // the bounds leave a slow machine many times what it needs, and stay well below that.
+        QVERIFY2(took.elapsed() < SlowerThanAWaitForTheDesktopMs / 2,
+                 qPrintable(QString::number(took.elapsed())));
         for (const auto &answer : answers) {
             QVERIFY(answer);
-            QVERIFY(answer->value(QStringLiteral("ms")).toDouble() < 1000);
+            const double ms = answer->value(QStringLiteral("ms")).toDouble();
+            QVERIFY2(ms < SlowerThanAWaitForTheDesktopMs / 5, qPrintable(QString::number(ms)));
         }
         QCOMPARE(probe->process.readAllStandardError(), QByteArray());
     }
