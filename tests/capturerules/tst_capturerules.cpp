@@ -89,6 +89,8 @@ void TestCaptureRules::searchEngineLinks_data()
     QTest::newRow("Google with a user part")
         << "https://someone@www.google.com/url?q=https://rival.example/&sa=U"
         << "https://rival.example/";
+    QTest::newRow("Google, scheme in capitals") << "HTTP://www.google.com/url?q=http://rival.example/&sa=U"
+                                                << "http://rival.example/";
     QTest::newRow("Google lower-case hex, port, capital host")
         << "https://WWW.Google.FR:443/url?q=https%3a%2f%2frival.example%2fcaf%c3%a9%3fa%3d1%26b%3d2&sa=U"
         << u"https://rival.example/caf\u00E9?a=1&b=2"_qs;
@@ -222,6 +224,8 @@ void TestCaptureRules::otherTextsAsBefore_data()
     QTest::newRow("another Google host") << "https://mail.google.com/url?q=https://x.example/";
     QTest::newRow("google. under another domain")
         << "https://google.example.com/url?q=https%3A%2F%2Fx.example%2F&sa=U";
+    QTest::newRow("google.co. under another domain")
+        << "https://www.google.co.example/url?q=https%3A%2F%2Fx.example%2F";
     QTest::newRow("google.com. under another domain")
         << "https://www.google.com.evil.example/url?q=https%3A%2F%2Fx.example%2F";
     QTest::newRow("google as a user part")
@@ -230,6 +234,8 @@ void TestCaptureRules::otherTextsAsBefore_data()
         << "Competitor:\r\nhttps://www.google.com/url?q=https://x.example/&sa=U";
     QTest::newRow("Google redirect before a line")
         << "https://www.google.com/url?q=https://x.example/&sa=U\r\nhttps://rival.example/";
+    QTest::newRow("Google redirect before words")
+        << "https://www.google.com/url?q=https://x.example/&sa=U is the one";
     QTest::newRow("Google redirect after a space") << " https://www.google.com/url?q=https://x.example/&sa=U";
     QTest::newRow("Google q= without an address") << "https://www.google.com/url?q=rival+shop&sa=X";
     QTest::newRow("Google q= with a relative target") << "https://www.google.com/url?q=/search%3Fq%3Dx&sa=X";
@@ -238,6 +244,8 @@ void TestCaptureRules::otherTextsAsBefore_data()
     QTest::newRow("Bing path in another site")
         << "https://www.rival.example/bing.com/ck/a?u=a1aHR0cHM6Ly94LmV4YW1wbGUv";
     QTest::newRow("Bing u= not base64url") << "https://www.bing.com/ck/a?u=a1aHR0cHM6Ly9%2B&ntb=1";
+    QTest::newRow("Bing u= with another prefix")
+        << "https://www.bing.com/ck/a?u=a2aHR0cHM6Ly94LmV4YW1wbGUv&ntb=1";
     QTest::newRow("Bing u= without a1") << "https://www.bing.com/ck/a?u=aHR0cHM6Ly94LmV4YW1wbGUv&ntb=1";
     QTest::newRow("Bing target not UTF-8")
         << "https://www.bing.com/ck/a?u=a1aHR0cHM6Ly94LmV4YW1wbGUv__4&ntb=1";
