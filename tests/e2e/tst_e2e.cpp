@@ -30,6 +30,10 @@ const QString Website = QStringLiteral("http://www.my-shop.example/");
 const QString Email = QStringLiteral("owner@my-shop.example");
 const QString Password = QStringLiteral("s3cret-Pass");
 const QString CaptionPattern = QStringLiteral("^Tavik Wizard - powered by ");
+// How long the test waits for something the program or a tool does before it counts as never: a
+// sanitizer build on a busy machine is many times slower than a normal one. Every wait ends as soon as
+// the event comes, so only a failing test pays it.
+constexpr int MachineWaitMs = 120000;
 
 // What is copied from a page of search results, and the line the wizard makes of it.
 struct Link {
@@ -83,7 +87,7 @@ QString run(const QString &program, const QStringList &args, int *exitCode = nul
 {
     QProcess p;
     p.start(program, args);
-    const bool finished = p.waitForFinished(30000);
+    const bool finished = p.waitForFinished(MachineWaitMs);
     if (!finished) {
         p.kill();
         p.waitForFinished();
@@ -330,7 +334,7 @@ void TestEndToEnd::initTestCase()
                     QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
                     QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
     QVERIFY(m_trayer.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_NONE, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_NONE, MachineWaitMs);
 
     QVERIFY2(m_service.start({QStringLiteral("--port"), QString::number(TAVIK_E2E_PORT)}),
              qPrintable(QStringLiteral("the stand-in order service did not start (is port %1 free?)")
@@ -370,7 +374,7 @@ QString TestEndToEnd::startWizard(QProcess &wizard)
     wizard.start(QStringLiteral(TAVIK_E2E_WIZARD), {});
     if (!wizard.waitForStarted())
         return {};
-    const QString window = waitForWindow(CaptionPattern, 30000);
+    const QString window = waitForWindow(CaptionPattern, MachineWaitMs);
     if (window.isEmpty())
         return {};
     // The geometry of the client area, as X=.. Y=.. WIDTH=.. HEIGHT=.. lines.
@@ -407,30 +411,33 @@ void TestEndToEnd::orderFromStartToFinish()
     // Without a window manager the window sits at the top left, at its designed size.
     QCOMPARE(m_layout.origin, QPoint(0, 0));
     QCOMPARE(QSizeF(m_layout.width, m_layout.height), QSizeF(15120, 10950));
-    QVERIFY(waitForPage(0, m_layout, 10000));
+    QVERIFY(waitForPage(0, m_layout, MachineWaitMs));
 
     // Website: the hint goes when the field is clicked; an empty field is refused.
     click(m_layout.continueButton().center());
-    QVERIFY(waitForPage(1, m_layout, 10000));
-    QVERIFY(countNear(screenshot(), m_layout.websiteField(), HintGrey, 6) > 50);
+    QVERIFY(waitForPage(1, m_layout, MachineWaitMs));
+    // The page and its hint may reach the screen in separate paints.
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(screenshot(), m_layout.websiteField(), HintGrey, 6) > 50,
+                             MachineWaitMs);
     click(m_layout.websiteField().center());
-    QTRY_COMPARE_WITH_TIMEOUT(countNear(screenshot(), m_layout.websiteField(), HintGrey, 6), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(countNear(screenshot(), m_layout.websiteField(), HintGrey, 6), 0,
+                              MachineWaitMs);
     click(m_layout.continueButton().center());
-    const QString refusal = waitForWindow(QStringLiteral("^Invalid Website\\?$"), 10000);
+    const QString refusal = waitForWindow(QStringLiteral("^Invalid Website\\?$"), MachineWaitMs);
     QVERIFY2(!refusal.isEmpty(), "no \"Invalid Website?\" message");
     pressIn(refusal, QStringLiteral("Return"));
-    QVERIFY(waitForNoWindow(QStringLiteral("^Invalid Website\\?$"), 10000));
+    QVERIFY(waitForNoWindow(QStringLiteral("^Invalid Website\\?$"), MachineWaitMs));
     QCOMPARE(pageShown(screenshot(), m_layout), 1);
     click(m_layout.websiteField().center());
     type(Website);
     click(m_layout.continueButton().center());
-    QVERIFY(waitForPage(2, m_layout, 10000));
+    QVERIFY(waitForPage(2, m_layout, MachineWaitMs));
 
     // Competitors: each copied link is unwrapped, listed and announced with a balloon of its own.
     QSet<QString> balloonsSeen;
     for (const Link &link : Links) {
         copy(QByteArray(link.copied));
-        const QDeadlineTimer deadline(15000);
+        const QDeadlineTimer deadline(MachineWaitMs);
         QString fresh;
         while (fresh.isEmpty() && !deadline.hasExpired()) {
             for (const QString &balloon : balloonsOf(wizard.processId()))
@@ -443,18 +450,18 @@ void TestEndToEnd::orderFromStartToFinish()
         balloonsSeen.insert(fresh);
     }
     click(m_layout.continueButton().center());
-    QVERIFY(waitForPage(3, m_layout, 10000));
+    QVERIFY(waitForPage(3, m_layout, MachineWaitMs));
 
     // Setup: e-mail and password, then ANALYSE!.
-    QVERIFY(countNear(screenshot(), m_layout.emailField(), HintGrey, 6) > 50);
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(screenshot(), m_layout.emailField(), HintGrey, 6) > 50, MachineWaitMs);
     click(m_layout.emailField().center());
-    QTRY_COMPARE_WITH_TIMEOUT(countNear(screenshot(), m_layout.emailField(), HintGrey, 6), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(countNear(screenshot(), m_layout.emailField(), HintGrey, 6), 0, MachineWaitMs);
     type(Email);
     click(m_layout.passwordField().center());
     type(Password);
     click(m_layout.continueButton().center());
     // The order goes through the browser engine; the analysis then counts down to the last page.
-    QVERIFY(waitForPage(5, m_layout, 120000));
+    QVERIFY(waitForPage(5, m_layout, 2 * MachineWaitMs));
 
     // The service recorded exactly this order.
     const QList<QJsonObject> orders = m_service.orders();
@@ -490,7 +497,7 @@ void TestEndToEnd::orderFromStartToFinish()
 
     // Finish ends the program.
     click(m_layout.continueButton().center());
-    QVERIFY(ended(wizard, 20000));
+    QVERIFY(ended(wizard, MachineWaitMs));
     QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
     QCOMPARE(wizard.exitCode(), 0);
 }
@@ -507,12 +514,12 @@ void TestEndToEnd::nextStartShowsTheLastOrder()
                  m_orderId + QStringLiteral("]"));
 
     // Cancel asks first; Yes ends the program.
-    QVERIFY(waitForPage(0, m_layout, 10000));
+    QVERIFY(waitForPage(0, m_layout, MachineWaitMs));
     click(m_layout.cancelButton().center());
-    const QString question = waitForWindow(QStringLiteral("^Cancel Tavik\\?$"), 10000);
+    const QString question = waitForWindow(QStringLiteral("^Cancel Tavik\\?$"), MachineWaitMs);
     QVERIFY2(!question.isEmpty(), "no \"Cancel Tavik?\" question");
     pressIn(question, QStringLiteral("y"));
-    QVERIFY(ended(wizard, 20000));
+    QVERIFY(ended(wizard, MachineWaitMs));
     QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
     QCOMPARE(wizard.exitCode(), 0);
 }

@@ -1,5 +1,6 @@
 // The engine module's Browser, loaded the way the wizard loads it, against pages served on loopback.
 #include "platform/enginemodule.h"
+#include "platform/webengine/enginebrowser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,9 @@ using tavik::Browser;
 namespace {
 
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
+// How long a wait for the engine may take before it counts as never: the engine in a sanitizer build on a
+// busy machine is many times slower than normal. Waits end as soon as the event comes.
+constexpr int EngineWaitMs = 120000;
 
 // The service-like form. Fields are found by id or by name; the page fills one value by script.
 const char FormPage[] = R"HTML(<!DOCTYPE html>
@@ -158,7 +162,12 @@ public:
         });
         m_server.Get("/busy-state", [this](const httplib::Request &, httplib::Response &res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++m_spins;
             res.set_content(m_spinning ? "spin" : "stop", "text/plain");
+        });
+        // How often a busy page has asked so far: once it has, its thread is busy.
+        m_server.Get("/busy-spins", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::to_string(m_spins.load()), "text/plain");
         });
         m_server.Get("/busy-stop", [this](const httplib::Request &, httplib::Response &res) {
             m_spinning = false;
@@ -221,6 +230,7 @@ public:
         return int(std::count(m_paths.begin(), m_paths.end(), path));
     }
     void stopSpinning() { m_spinning = false; }
+    int spins() const { return m_spins; }
     std::vector<Submission> submissions()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -232,6 +242,7 @@ private:
     std::thread m_thread;
     int m_port = 0;
     std::atomic<bool> m_spinning{false};
+    std::atomic<int> m_spins{0};
     std::mutex m_mutex;
     std::vector<std::string> m_paths;
     std::vector<Submission> m_submissions;
@@ -280,7 +291,7 @@ bool isComplete(Browser *browser)
 }
 
 // Waits as the wizard does: for the load to start (unless it has already), then for it to complete.
-bool waitForLoad(Browser *browser, StateLog &log, int from, int timeoutMs = 30000)
+bool waitForLoad(Browser *browser, StateLog &log, int from, int timeoutMs = EngineWaitMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -377,6 +388,13 @@ private slots:
 
 private:
     bool load(const QString &address);
+    // Loads the busy page and waits until its thread is busy, so that reads wait.
+    bool loadBusyPage();
+    // Watches for something that must not happen: for several times what the engine needed for the last
+    // load, so that a slow machine, which would be slow to do the wrong thing too, is watched for
+    // longer; never less than `leastMs`.
+    void watch(int leastMs);
+    qint64 m_lastLoadMs = 0;
 
     std::unique_ptr<FixtureServer> m_server;
     QPointer<Browser> m_browser;
@@ -416,8 +434,25 @@ void TestEngineBrowser::cleanup()
 bool TestEngineBrowser::load(const QString &address)
 {
     const int from = m_log->states.size();
+    QElapsedTimer took;
+    took.start();
     m_browser->navigate2(address, 0);
-    return waitForLoad(m_browser, *m_log, from);
+    const bool loaded = waitForLoad(m_browser, *m_log, from);
+    m_lastLoadMs = took.elapsed();
+    return loaded;
+}
+
+bool TestEngineBrowser::loadBusyPage()
+{
+    const int spins = m_server->spins();
+    if (!load(m_server->url("/busy")))
+        return false;
+    return QTest::qWaitFor([&] { return m_server->spins() > spins; }, EngineWaitMs);
+}
+
+void TestEngineBrowser::watch(int leastMs)
+{
+    QTest::qWait(int(std::clamp<qint64>(4 * m_lastLoadMs, leastMs, 60000)));
 }
 
 void TestEngineBrowser::sharesTheProgramsMetaObject()
@@ -510,7 +545,7 @@ void TestEngineBrowser::unreachableHostGivesATitledPage()
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
     // The error page stays as it is: the engine does not try again by itself.
     const int before = m_log->states.size();
-    QTest::qWait(2000);
+    watch(2000);
     QCOMPARE(m_log->states.size(), before);
     // And a later load of a good page replaces it.
     QVERIFY(load(m_server->url("/untitled")));
@@ -642,12 +677,12 @@ void TestEngineBrowser::pageCannotOpenWindowsDialogsOrPermissions()
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Prompt"))), QStringLiteral("null"));
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Notify"))),
-                              QStringLiteral("denied"), 15000);
+                              QStringLiteral("denied"), EngineWaitMs);
     // This engine has no position source: the request is refused or never answered, never granted.
     QVERIFY(text(m_browser->elementValue(QStringLiteral("Geo"))) != QLatin1String("granted"));
     // A link into a new window goes nowhere either.
     QVERIFY(m_browser->click(QStringLiteral("NewWindow")));
-    QTest::qWait(1000);
+    watch(1000);
     QCOMPARE(m_server->requestsFor("/popup-target"), 0);
     QVERIFY(isComplete(m_browser));
     QCOMPARE(text(m_browser->documentTitle()), QString());
@@ -661,9 +696,9 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
     QVERIFY(load(m_server->url("/misbehave")));
 
     QVERIFY(m_browser->click(QStringLiteral("Download")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
+    watch(500);
     QVERIFY(!QFile::exists(downloaded));
     // The document stays, but the load that turned into a download failed, and reads as failed: a
     // service answering with a file instead of its page must not pass for an untitled page.
@@ -671,8 +706,8 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
     QVERIFY(!text(m_browser->documentTitle()).isEmpty());
 
     QVERIFY(m_browser->click(QStringLiteral("LocalFile")));
-    QTest::qWait(500);
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
+    watch(500);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
 }
 
@@ -704,8 +739,7 @@ void TestEngineBrowser::refusesOtherSchemes()
 
 void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
 {
-    QVERIFY(load(m_server->url("/busy")));
-    QTest::qWait(500);
+    QVERIFY(loadBusyPage());
     // The page's process dies in the middle of a read: the read ends, and there is no document until
     // the next load, which works again.
     const QList<qint64> renderers = engineProcesses().grandchildren;
@@ -717,9 +751,10 @@ void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
-    QVERIFY2(clock.elapsed() < 20000, "the read waited for its deadline");
+    // Only the read's own deadline could end it later; a slow machine cannot make it that late.
+    QVERIFY2(clock.elapsed() < tavik::EngineBrowser::ScriptDeadlineMs, "the read waited for its deadline");
     m_server->stopSpinning();
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
     QCOMPARE(m_browser->documentTitle(), std::nullopt);
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
     QVERIFY(load(m_server->url("/titled")));
@@ -728,8 +763,7 @@ void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
 
 void TestEngineBrowser::deletingDuringAReadIsSafe()
 {
-    QVERIFY(load(m_server->url("/busy")));
-    QTest::qWait(500);
+    QVERIFY(loadBusyPage());
     // The page's thread is busy, so the read waits; meanwhile the Browser is deleted.
     QTimer::singleShot(300, this, [this] { delete m_browser; });
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
@@ -745,8 +779,8 @@ void TestEngineBrowser::deletingFromStateChangedIsSafe()
             delete m_browser;
     });
     m_browser->navigate2(m_server->url("/untitled"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_browser, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_browser, EngineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), EngineWaitMs);
 }
 
 void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
@@ -754,7 +788,7 @@ void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
     QVERIFY(load(m_server->url("/untitled")));
     QVERIFY(!engineProcesses().grandchildren.isEmpty());
     delete m_browser;
-    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), EngineWaitMs);
 }
 
 void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind_data()
@@ -776,7 +810,8 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
     env.insert(QStringLiteral("TAVIK_ENGINE_TEST_URL"), m_server->url("/busy"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(120000));
+    // The child starts an engine of its own and waits for its load as the tests here do.
+    QVERIFY(child.waitForFinished(3 * EngineWaitMs));
     m_server->stopSpinning();
     const QByteArray out = child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
@@ -791,7 +826,7 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
             left.removeAll(pid);
         return left;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), EngineWaitMs);
     if (!leftBehind().isEmpty()) {
         QStringList names;
         for (qint64 pid : leftBehind()) {
@@ -822,19 +857,29 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
         if (!browser)
             return 10;
         QTimer::singleShot(0, browser, [browser] {
+            const QUrl page(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"));
+            httplib::Client server(page.host().toStdString(), page.port());
+            auto spins = [&server] {
+                const httplib::Result r = server.Get("/busy-spins");
+                return r ? std::atoi(r->body.c_str()) : -1;
+            };
+            const int spinsBefore = spins();
             StateLog log(browser);
-            browser->navigate2(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"), 0);
-            if (!waitForLoad(browser, log, 0))
+            browser->navigate2(page.toString(), 0);
+            if (!waitForLoad(browser, log, 0)) {
                 QCoreApplication::exit(11);
-            QEventLoop settle;
-            QTimer::singleShot(500, &settle, &QEventLoop::quit);
-            settle.exec();
+                return;
+            }
+            // Until the page's thread is busy, so that the read waits.
+            if (!QTest::qWaitFor([&] { return spins() > spinsBefore; }, EngineWaitMs)) {
+                QCoreApplication::exit(12);
+                return;
+            }
             QTimer::singleShot(300, [] { QCoreApplication::exit(3); });
             const std::optional<QString> value = browser->elementValue(QStringLiteral("Item1"));
             std::printf("read: %s\n", value ? "value" : "none");
             // The page may end its script now, so that its renderer can end with the program.
-            const QUrl page(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"));
-            httplib::Client(page.host().toStdString(), page.port()).Get("/busy-stop");
+            server.Get("/busy-stop");
         });
         rc = app.exec();
         if (mode == "delete")

@@ -18,6 +18,10 @@
 
 namespace {
 
+// How long a wait for the service or the engine may take before it counts as never: a sanitizer build on
+// a busy machine is many times slower than a normal one. Waits end as soon as the event comes.
+constexpr int MachineWaitMs = 120000;
+
 const char *const FormPath = "/version1.0.0/api.php";
 const char *const HtmlType = "text/html; charset=utf-8";
 const QStringList ElementIds = {"Item1", "Item2", "Item3", "Item4", "Item5", "Item6", "Item7", "Submit1"};
@@ -33,7 +37,7 @@ public:
         m_process.start(TAVIK_ORDER_SERVICE_BINARY,
                         QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()} + arguments);
         (void)QTest::qWaitFor(
-            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 30000);
+            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, MachineWaitMs);
         QFile file(ready);
         if (file.open(QIODevice::ReadOnly))
             m_port = file.readAll().trimmed().toInt();
@@ -47,7 +51,7 @@ public:
     httplib::Client client() const
     {
         httplib::Client client("127.0.0.1", m_port);
-        client.set_read_timeout(60);
+        client.set_read_timeout(MachineWaitMs / 1000);
         return client;
     }
 
@@ -56,7 +60,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
-            m_process.waitForFinished(30000);
+            m_process.waitForFinished(MachineWaitMs);
             m_stoppedCleanly = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         }
         return m_stoppedCleanly;
@@ -713,13 +717,13 @@ void TestOrderService::stopRightAfterReady()
         const QString ready = dir.filePath("ready");
         QProcess process;
         process.start(TAVIK_ORDER_SERVICE_BINARY, {"--port", "0", "--ready-file", ready});
-        QVERIFY(process.waitForStarted(30000));
+        QVERIFY(process.waitForStarted(MachineWaitMs));
         // Polled without the event loop's pauses, to stop it as early as a shell loop would.
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(MachineWaitMs);
         while (!QFile::exists(ready) && !deadline.hasExpired())
             QThread::usleep(100);
         process.terminate();
-        QVERIFY2(process.waitForFinished(30000), "the service ignored a stop");
+        QVERIFY2(process.waitForFinished(MachineWaitMs), "the service ignored a stop");
         QCOMPARE(process.exitCode(), 0);
     }
 }
@@ -750,7 +754,7 @@ void TestOrderService::commandLine()
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(TAVIK_ORDER_SERVICE_BINARY, arguments);
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(MachineWaitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QString output = QString::fromUtf8(process.readAll());

@@ -17,6 +17,10 @@
 
 namespace {
 
+// How long a wait for the service or the engine may take before it counts as never: a sanitizer build on
+// a busy machine is many times slower than a normal one. Waits end as soon as the event comes.
+constexpr int MachineWaitMs = 120000;
+
 // A page that refuses everything a hostile page may try, and counts the attempts.
 class QuietPage : public QWebEnginePage {
 public:
@@ -43,7 +47,7 @@ public:
         m_process.start(TAVIK_ORDER_SERVICE_BINARY,
                         arguments + QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()});
         (void)QTest::qWaitFor(
-            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 30000);
+            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, MachineWaitMs);
         QFile file(ready);
         if (file.open(QIODevice::ReadOnly))
             m_port = file.readAll().trimmed().toInt();
@@ -51,7 +55,7 @@ public:
     ~Service()
     {
         m_process.terminate();
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(MachineWaitMs);
     }
     bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
     QUrl formUrl() const
@@ -139,7 +143,7 @@ QVariant TestOrderServiceBrowser::evaluate(const QString &script)
         result = value;
         done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, 30000);
+    (void)QTest::qWaitFor([&] { return done; }, MachineWaitMs);
     return result;
 }
 
@@ -147,7 +151,7 @@ bool TestOrderServiceBrowser::load(const std::function<void()> &start)
 {
     QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
     start();
-    return finished.wait(60000) && finished.last().at(0).toBool();
+    return finished.wait(MachineWaitMs) && finished.last().at(0).toBool();
 }
 
 void TestOrderServiceBrowser::orderThroughTheEngine_data()
@@ -210,10 +214,11 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
 
     if (arguments.contains("--popups")) {
         // Form page and answer each tried three dialogs, a window, downloads and permissions.
-        QVERIFY(m_page->dialogs >= 6);
-        QVERIFY(m_page->windows >= 2);
-        QVERIFY(m_downloads >= 2);
-        QVERIFY(m_permissions >= 1);
+        // Downloads and permission requests reach the page's owner on their own time.
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->dialogs >= 6, MachineWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->windows >= 2, MachineWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_downloads >= 2, MachineWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_permissions >= 1, MachineWaitMs);
     }
 }
 

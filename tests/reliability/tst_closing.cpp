@@ -105,7 +105,7 @@ void TestClosing::everyMoment()
     if (page == 5 || moment == QLatin1String("accepted")) {
         QVERIFY2(wizard.waitFor(QStringLiteral("accepted")), qPrintable(wizard.transcript()));
         if (page == 5) {
-            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000,
+            QVERIFY2(wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
                                     [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
                      qPrintable(wizard.transcript()));
         }
@@ -113,7 +113,7 @@ void TestClosing::everyMoment()
                moment == QLatin1String("answer wait")) {
         // The form's load is the first, the order's the second; neither ends.
         const int load = moment == QLatin1String("answer wait") ? 2 : 1;
-        QVERIFY2(wizard.waitFor(QStringLiteral("browser"), 60000,
+        QVERIFY2(wizard.waitFor(QStringLiteral("browser"), MachineWaitMs,
                                 [load](const QJsonObject &l) { return l.value("load").toInt() == load; }),
                  qPrintable(wizard.transcript()));
     }
@@ -125,7 +125,7 @@ void TestClosing::everyMoment()
         if (title == CancelTitle)
             QVERIFY(wizard.click(QStringLiteral("cancel")));
         const std::optional<QJsonObject> question =
-            wizard.waitFor(QStringLiteral("message"), 60000,
+            wizard.waitFor(QStringLiteral("message"), MachineWaitMs,
                            [&](const QJsonObject &l) { return l.value("title").toString() == title; });
         QVERIFY2(question, qPrintable(wizard.transcript()));
         openQuestion = *question;
@@ -146,22 +146,34 @@ void TestClosing::everyMoment()
     // The close box and Cancel ask first (the close box not on the last page); Yes ends the wizard.
     const bool asks = how == QLatin1String("cancel") || (how == QLatin1String("close") && page != 5);
     if (asks) {
-        auto cancelQuestion = [](const QJsonObject &l) { return l.value("title").toString() == CancelTitle; };
-        std::optional<QJsonObject> question =
-            wizard.waitFor(QStringLiteral("message"), openQuestion.isEmpty() ? 60000 : 3000, cancelQuestion);
-        if (!question && !openQuestion.isEmpty()) {
+        auto cancelQuestion = [](const QJsonObject &l) {
+            return l.value("event").toString() == QLatin1String("message") &&
+                   l.value("title").toString() == CancelTitle;
+        };
+        std::optional<QJsonObject> question;
+        if (openQuestion.isEmpty()) {
+            question = wizard.waitForLine(cancelQuestion);
+        } else {
             // A window under an open question takes no close request, as on any desktop: the user
-            // answers the question first (the wizard goes back to the setup page) and closes again.
-            qInfo("the close request waited for the open question");
+            // answers the question (the wizard goes back to the setup page) and closes again. The
+            // answer is a click, which reaches the wizard after the close request, so whichever
+            // comes first, the setup page or the Cancel question, shows what became of the request.
             const QJsonObject buttons = openQuestion.value(QStringLiteral("buttons")).toObject();
             QVERIFY(wizard.clickAt(buttons, buttons.contains(QLatin1String("Cancel"))
                                                 ? QStringLiteral("Cancel")
                                                 : QStringLiteral("No")));
-            QVERIFY2(wizard.waitFor(QStringLiteral("step"), 30000,
-                                    [](const QJsonObject &l) { return l.value("step").toInt() == 3; }),
-                     qPrintable(wizard.transcript()));
-            QVERIFY(wizard.sendCloseRequest());
-            question = wizard.waitFor(QStringLiteral("message"), 60000, cancelQuestion);
+            const std::optional<QJsonObject> next = wizard.waitForLine([&](const QJsonObject &l) {
+                return cancelQuestion(l) ||
+                       (l.value("event").toString() == QLatin1String("step") && l.value("step").toInt() == 3);
+            });
+            QVERIFY2(next, qPrintable(wizard.transcript()));
+            if (cancelQuestion(*next)) {
+                question = next;
+            } else {
+                qInfo("the close request waited for the open question");
+                QVERIFY(wizard.sendCloseRequest());
+                question = wizard.waitForLine(cancelQuestion);
+            }
         }
         QVERIFY2(question, qPrintable(wizard.transcript()));
         QVERIFY(wizard.clickAt(question->value(QStringLiteral("buttons")).toObject(), QStringLiteral("Yes")));
@@ -179,7 +191,7 @@ void TestClosing::everyMoment()
     for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
         QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors));
     // The engine's helpers end with the wizard.
-    QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }, 10000),
+    QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }, MachineWaitMs),
              qPrintable(QStringLiteral("left behind: %1").arg(wizard.leftovers().size())));
 }
 

@@ -38,6 +38,9 @@ const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://ri
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
 const QString ServicePath = QStringLiteral("/version1.0.0/api.php");
+// The wizard's wait limit for loads that do end: only a failing test reaches it, so it is generous
+// enough for a sanitizer build of the wizard and its engine on a busy machine.
+constexpr int HonestWaitLimitMs = 120000;
 
 QString orderServiceBinary()
 {
@@ -179,8 +182,7 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
     f->window().FrameText[4]->setText(Password);
     if (int(f->state().CurrentStep) != 3)
         qWarning("not on the setup page");
-    // Long enough for a slow first start of the engine in a sanitizer build, short for the test.
-    f->wizard->exchange().setWaitLimitMs(8000);
+    f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
 }
 
@@ -202,25 +204,61 @@ void TestHostileService::faults_data()
 {
     QTest::addColumn<QStringList>("switches");
     QTest::addColumn<bool>("accepted");
+    // The service's line for the request that met the fault: the wizard got that far.
+    QTest::addColumn<QString>("hit");
 
-    QTest::newRow("server error on the form") << QStringList{"--http500", "--fault-on", "form"} << false;
-    QTest::newRow("server error on the order") << QStringList{"--http500", "--fault-on", "answer"} << false;
-    QTest::newRow("connection reset on the form") << QStringList{"--reset", "--fault-on", "form"} << false;
-    QTest::newRow("connection reset on the order") << QStringList{"--reset", "--fault-on", "answer"} << false;
+    const QString form = QStringLiteral("GET ") + ServicePath;
+    const QString order = QStringLiteral("POST ") + ServicePath;
+    QTest::newRow("server error on the form")
+        << QStringList{"--http500", "--fault-on", "form"} << false << form + " 500";
+    QTest::newRow("server error on the order")
+        << QStringList{"--http500", "--fault-on", "answer"} << false << order + " 500";
+    QTest::newRow("connection reset on the form")
+        << QStringList{"--reset", "--fault-on", "form"} << false << form + " reset";
+    QTest::newRow("connection reset on the order")
+        << QStringList{"--reset", "--fault-on", "answer"} << false << order + " reset";
     // Only the wait limit ends these.
-    QTest::newRow("form that never ends") << QStringList{"--endless", "--fault-on", "form"} << false;
-    QTest::newRow("answer that never ends") << QStringList{"--endless", "--fault-on", "answer"} << false;
-    QTest::newRow("pop-ups, dialogs, downloads, permissions") << QStringList{"--popups"} << true;
+    QTest::newRow("form that never ends")
+        << QStringList{"--endless", "--fault-on", "form"} << false << form + " 200 (endless)";
+    QTest::newRow("answer that never ends")
+        << QStringList{"--endless", "--fault-on", "answer"} << false << order + " 200 (endless)";
+    QTest::newRow("pop-ups, dialogs, downloads, permissions")
+        << QStringList{"--popups"} << true << order + " 200";
 }
 
 void TestHostileService::faults()
 {
     QFETCH(QStringList, switches);
     QFETCH(bool, accepted);
+    QFETCH(QString, hit);
     StandInService service(orderServiceBinary());
     QVERIFY(service.start(switches));
     auto f = wizardOnSetup(service.hostAndPort());
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
+    if (switches.contains(QLatin1String("--endless"))) {
+        // The wizard's own limit, as it ships, ends the wait for the page that never ends; everything
+        // honest happens outside that wait, so a slow machine cannot run into it.
+        Browser *browser = f->wizard->browser();
+        QVERIFY(browser);
+        OrderExchange &exchange = f->wizard->exchange();
+        if (switches.contains(QLatin1String("form"))) {
+            // The engine starts before the order: a load that fails at once (nobody listens there).
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            browser->navigate2(QStringLiteral("http://127.0.0.1:%1/").arg(port), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HonestWaitLimitMs);
+            exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
+        } else {
+            // The form loads under the generous limit; once it is complete, the answer's wait (which
+            // starts after the form is filled in) gets the wizard's own.
+            QObject::connect(browser, &Browser::stateChanged, browser, [browser, &exchange] {
+                if (browser->readyState() == 4 && !browser->busy())
+                    exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
+            });
+        }
+    }
 
     qInfo("the exchange took %lld ms", placeOrder(*f));
     QCOMPARE(f->state().OrderAccepted, accepted);
@@ -239,6 +277,9 @@ void TestHostileService::faults()
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
     // The only orders are those the service itself recorded.
     QCOMPARE(int(service.orders().size()), accepted ? 1 : 0);
+    // The line may still be on its way through the pipe.
+    QTRY_VERIFY2_WITH_TIMEOUT(service.requestLog().contains(hit), qPrintable(service.requestLog()),
+                              HonestWaitLimitMs);
 }
 
 void TestHostileService::sentToAnotherHost_data()

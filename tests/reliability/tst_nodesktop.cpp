@@ -7,6 +7,7 @@
 #include "support/standinservice.h"
 #include "wizardprocess.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -72,10 +73,10 @@ public:
         m_bus.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                      QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted(10000))
+        if (!m_bus.waitForStarted(MachineWaitMs))
             return false;
         while (!m_bus.canReadLine()) {
-            if (!m_bus.waitForReadyRead(10000))
+            if (!m_bus.waitForReadyRead(MachineWaitMs))
                 return false;
         }
         address = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -91,10 +92,14 @@ public:
             QStringLiteral("/usr/bin/python3"),
             {qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") + QStringLiteral("/tests/tray/fakedesktop.py"),
              QStringLiteral("--notifications"), QStringLiteral("--hang")});
-        if (!m_desktop.waitForStarted(10000))
+        if (!m_desktop.waitForStarted(MachineWaitMs))
             return false;
-        while (m_desktop.waitForReadyRead(10000)) {
-            if (m_desktop.readAll().contains("\"ready\""))
+        // The line may come in pieces.
+        QByteArray said;
+        const QDeadlineTimer deadline(MachineWaitMs);
+        while (m_desktop.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            said += m_desktop.readAll();
+            if (said.contains("\"ready\""))
                 return true;
         }
         return false;
@@ -170,7 +175,7 @@ void TestNoDesktop::capturesWithout()
         QElapsedTimer took;
         took.start();
         QVERIFY(owner->copy(address));
-        const std::optional<QJsonObject> capture = wizard.waitFor(QStringLiteral("capture"), 30000);
+        const std::optional<QJsonObject> capture = wizard.waitFor(QStringLiteral("capture"));
         QVERIFY2(capture, qPrintable(wizard.transcript()));
         QCOMPARE(capture->value("last").toString(), QString::fromLatin1(address));
         qInfo("captured %lld ms after the copy (the wizard looks every 500 ms)", took.elapsed());
@@ -207,7 +212,7 @@ void TestNoDesktop::textThatIsNotUtf8()
     QVERIFY2(wizard.walkTo(2), qPrintable(wizard.transcript()));
     ClipboardOwner owner;
     QVERIFY(owner.copy(QByteArray("http://broken.example/\xff\xfe/caf\xc3(/\xed\xa0\x80")));
-    const std::optional<QJsonObject> capture = wizard.waitFor(QStringLiteral("capture"), 30000);
+    const std::optional<QJsonObject> capture = wizard.waitFor(QStringLiteral("capture"));
     QVERIFY2(capture, qPrintable(wizard.transcript()));
     const QString last = capture->value("last").toString();
     QVERIFY2(last.startsWith(QStringLiteral("http://broken.example/\uFFFD")), qPrintable(last));

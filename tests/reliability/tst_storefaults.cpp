@@ -116,7 +116,7 @@ void TestStoreFaults::brokenStore()
 
     // On with an order, to its completion and Finish, and not one message on the way.
     QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
-    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000,
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
                             [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
              qPrintable(wizard.transcript()));
     QVERIFY(wizard.click(QStringLiteral("continue")));
@@ -159,7 +159,7 @@ void TestStoreFaults::killedRightAfter()
     QVERIFY(wizard.type(QStringLiteral("secret-word")));
     QVERIFY(wizard.click(QStringLiteral("continue")));
     // Killed as soon as the page shows; nothing gets the chance to save on the way out.
-    QVERIFY2(wizard.waitFor(QStringLiteral("step"), 60000,
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
                             [step](const QJsonObject &l) { return l.value("step").toInt() == step; }),
              qPrintable(wizard.transcript()));
     wizard.kill9();

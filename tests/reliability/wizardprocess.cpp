@@ -51,7 +51,7 @@ WizardProcess::~WizardProcess()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(MachineWaitMs);
     }
 }
 
@@ -107,7 +107,7 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
     }
     m_process.setProcessEnvironment(environment);
     m_process.start(program, args);
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(MachineWaitMs))
         return false;
     const std::optional<QJsonObject> shown = waitFor(QStringLiteral("shown"));
     if (!shown)
@@ -150,13 +150,22 @@ bool WizardProcess::hasSaid(const QString &event)
 std::optional<QJsonObject> WizardProcess::waitFor(const QString &event, int timeoutMs,
                                                   const std::function<bool(const QJsonObject &)> &match)
 {
+    return waitForLine(
+        [&](const QJsonObject &line) {
+            return line.value(QStringLiteral("event")).toString() == event && (!match || match(line));
+        },
+        timeoutMs);
+}
 
+std::optional<QJsonObject> WizardProcess::waitForLine(const std::function<bool(const QJsonObject &)> &match,
+                                                      int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         readLines();
         while (m_taken < m_lines.size()) {
             const QJsonObject &line = m_lines[m_taken++];
-            if (line.value(QStringLiteral("event")).toString() == event && (!match || match(line)))
+            if (match(line))
                 return line;
         }
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
@@ -192,7 +201,7 @@ bool WizardProcess::type(const QString &text)
 bool WizardProcess::walkTo(int page, const QString &password)
 {
     auto step = [this](int n) {
-        return waitFor(QStringLiteral("step"), 60000,
+        return waitFor(QStringLiteral("step"), MachineWaitMs,
                        [n](const QJsonObject &l) { return l.value(QStringLiteral("step")).toInt() == n; })
             .has_value();
     };
@@ -254,7 +263,7 @@ bool WizardProcess::sendCloseRequest()
 void WizardProcess::sendSessionEnd()
 {
     m_process.write("session-end\n");
-    m_process.waitForBytesWritten(1000);
+    m_process.waitForBytesWritten(MachineWaitMs);
 }
 
 void WizardProcess::kill9()

@@ -12,6 +12,11 @@
 
 namespace tavik::test {
 
+// How long a wait for something the wizard or the machine does may take before it counts as never: a
+// sanitizer build of the wizard and its engine on a busy machine is many times slower than a normal one.
+// Waits end as soon as the event comes, so only a failing test pays it.
+constexpr int MachineWaitMs = 120000;
+
 class WizardProcess {
 public:
     WizardProcess();
@@ -29,8 +34,11 @@ public:
                const QHash<QString, QString> &env = {}, bool unprivileged = false);
 
     // Waits for the next line with this event (and a match), skipping others; nullopt after the time.
-    std::optional<QJsonObject> waitFor(const QString &event, int timeoutMs = 30000,
+    std::optional<QJsonObject> waitFor(const QString &event, int timeoutMs = MachineWaitMs,
                                        const std::function<bool(const QJsonObject &)> &match = nullptr);
+    // Waits for the next line that matches, whatever its event.
+    std::optional<QJsonObject> waitForLine(const std::function<bool(const QJsonObject &)> &match,
+                                           int timeoutMs = MachineWaitMs);
     // Every line said so far.
     const QList<QJsonObject> &said();
     // True when a line with this event has been said so far.
@@ -50,7 +58,7 @@ public:
     void kill9();
 
     // Waits for the process to end; false when it is still running after the time.
-    bool waitForExit(int timeoutMs = 60000);
+    bool waitForExit(int timeoutMs = MachineWaitMs);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QString errors();

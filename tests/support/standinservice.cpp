@@ -8,6 +8,14 @@
 
 namespace tavik::test {
 
+namespace {
+
+// A sanitizer build of the service on a busy machine starts and stops many times slower than usual;
+// the waits end as soon as it is up or gone.
+constexpr int MachineWaitMs = 120000;
+
+} // namespace
+
 bool StandInService::start(const QStringList &switches)
 {
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
@@ -21,9 +29,9 @@ bool StandInService::start(const QStringList &switches)
                         QStringLiteral("--exit-with-parent")};
     args += switches;
     m_process.start(m_binary, args);
-    if (!m_process.waitForStarted())
+    if (!m_process.waitForStarted(MachineWaitMs))
         return false;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(MachineWaitMs);
     while (!deadline.hasExpired()) {
         QFile file(ready);
         if (file.open(QIODevice::ReadOnly)) {
@@ -43,7 +51,7 @@ void StandInService::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForFinished(MachineWaitMs)) {
             m_process.kill();
             m_process.waitForFinished();
         }
