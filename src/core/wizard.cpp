@@ -407,8 +407,19 @@ void Wizard::FormScroller_Timer()
 
 Browser *Wizard::browser()
 {
-    if (!m_browser && m_platform.createBrowser)
-        m_browser = m_platform.createBrowser(this);
+    if (m_browser)
+        return m_browser.data();
+    const MadeBrowser made = m_platform.createBrowser ? m_platform.createBrowser(this) : MadeBrowser(nullptr);
+    m_browser = made.browser;
+    if (made.browser) {
+        m_browserProblem = BrowserProblem::None;
+    } else {
+        // Without a reason the engine is simply not there.
+        m_browserProblem =
+            made.problem == BrowserProblem::None ? BrowserProblem::ModuleUnusable : made.problem;
+        if (!made.detail.isEmpty())
+            qWarning("No browser engine: %s", qPrintable(made.detail));
+    }
     return m_browser.data();
 }
 

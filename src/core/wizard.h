@@ -48,8 +48,10 @@ public:
     void pageChange(int from, int to);
     void returnToSetup();
 
-    // The browser, made when the first order is placed and kept until the program ends.
+    // The browser, made when the first order is placed and kept until the program ends. nullptr when
+    // it cannot be made; browserProblem() then says why, and the next call tries again.
     Browser *browser();
+    BrowserProblem browserProblem() const { return m_browserProblem; }
     bool hasBrowser() const { return !m_browser.isNull(); }
     // Lets the engine go once nothing needs it any more (the order is complete).
     void releaseBrowser();
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<TrayNotifier> m_tray;
     std::unique_ptr<OrderExchange> m_exchange;
     QPointer<Browser> m_browser;
+    BrowserProblem m_browserProblem = BrowserProblem::None;
 };
 
 } // namespace tavik

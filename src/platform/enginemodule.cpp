@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLibrary>
-#include <QStringList>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace tavik {
 
@@ -30,7 +31,7 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
     }
     auto create = reinterpret_cast<CreateBrowserFn>(library->resolve(CreateBrowserSymbol));
     if (!create) {
-        *error = library->errorString();
+        *error = file + QStringLiteral(": no ") + QLatin1String(CreateBrowserSymbol);
         delete library;
         return nullptr;
     }
@@ -40,31 +41,57 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
 
 } // namespace
 
-Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString *error)
+EngineHost EngineHost::current()
 {
-    auto fail = [&](const QString &why) -> Browser * {
-        if (error)
-            *error = why;
-        return nullptr;
-    };
+    return EngineHost{uint(::getuid()), uint(::geteuid()), QProcessEnvironment::systemEnvironment()};
+}
 
+QString engineStartProblem(const EngineHost &host)
+{
+    if (host.uid != 0 && host.euid != 0)
+        return QString();
+    // The engine's own rule: the variable counts when it is set at all, even empty.
+    if (host.environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+        return QString();
+    const QStringList flags = host.environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (flags.contains(QLatin1String("--no-sandbox")))
+        return QString();
+    return QStringLiteral("the browser engine does not run as root with its sandbox on");
+}
+
+QStringList engineModuleFiles(const QString &programDir)
+{
+    const QDir dir(programDir);
+    QStringList folders{dir.path(), dir.filePath(QStringLiteral(TAVIK_ENGINE_MODULE_RELDIR))};
+    if (!QStringLiteral(TAVIK_LIBRARY_ARCHITECTURE).isEmpty())
+        folders << dir.filePath(QStringLiteral("../lib/" TAVIK_LIBRARY_ARCHITECTURE "/tavik-wizard"));
+    folders << dir.filePath(QStringLiteral("../lib/tavik-wizard")) << QStringLiteral(TAVIK_ENGINE_MODULE_DIR);
+    QStringList files;
+    for (const QString &folder : std::as_const(folders)) {
+        // QLibrary adds the platform's prefix and suffix to a bare name (libtavik-engine.so).
+        const QString file = QDir::cleanPath(QDir(folder).filePath(QLatin1String(ModuleBaseName)));
+        if (!files.contains(file))
+            files << file;
+    }
+    return files;
+}
+
+MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const EngineHost &host)
+{
     // The engine binds itself to the application object and its thread at its first use, and it needs
     // a graphical one.
     QCoreApplication *app = QCoreApplication::instance();
     if (!qobject_cast<QGuiApplication *>(app))
-        return fail(QStringLiteral("the browser engine needs the application object"));
+        return {BrowserProblem::ModuleUnusable,
+                QStringLiteral("the browser engine needs the application object")};
     if (QThread::currentThread() != app->thread())
-        return fail(QStringLiteral("the browser engine runs on the application's thread only"));
+        return {BrowserProblem::ModuleUnusable,
+                QStringLiteral("the browser engine runs on the application's thread only")};
 
     if (!g_module) {
-        QStringList candidates;
-        if (!modulePath.isEmpty())
-            candidates << modulePath;
-        // QLibrary adds the platform's prefix and suffix to a bare name (libtavik-engine.so).
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ModuleBaseName));
-        candidates << QDir(QStringLiteral(TAVIK_ENGINE_MODULE_DIR)).filePath(QLatin1String(ModuleBaseName));
         QStringList failures;
-        for (const QString &file : std::as_const(candidates)) {
+        for (const QString &file : moduleFiles) {
             QString why;
             g_create = loadModule(file, &why);
             if (g_module)
@@ -72,20 +99,42 @@ Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString
             failures << why;
         }
         if (!g_module)
-            return fail(failures.join(QLatin1String("; ")));
+            return {BrowserProblem::ModuleUnusable, failures.join(QLatin1String("; "))};
     }
+
+    // Checked before the engine is first touched: a refusal then ends the process, not just the order.
+    const QString refusal = engineStartProblem(host);
+    if (!refusal.isEmpty())
+        return {BrowserProblem::RunsAsRoot, refusal};
 
     Browser *browser = g_create(parent);
     if (!browser)
-        return fail(QStringLiteral("the browser engine made no browser"));
+        return {BrowserProblem::ModuleUnusable, QStringLiteral("the browser engine made no browser")};
     // A module that carries its own copy of Browser's meta-object would break signals and casts.
     if (!browser->metaObject()->inherits(&Browser::staticMetaObject)) {
         delete browser;
-        return fail(QStringLiteral("the browser engine module was built against another Browser"));
+        return {BrowserProblem::ModuleUnusable,
+                QStringLiteral("the browser engine module was built against another Browser")};
     }
-    if (error)
-        error->clear();
     return browser;
+}
+
+QString loadedEngineModule()
+{
+    return g_module ? g_module->fileName() : QString();
+}
+
+Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString *error)
+{
+    QStringList files;
+    if (!modulePath.isEmpty())
+        files << modulePath;
+    if (QCoreApplication::instance())
+        files << engineModuleFiles(QCoreApplication::applicationDirPath());
+    const MadeBrowser made = startEngine(parent, files);
+    if (error)
+        *error = made.detail;
+    return made.browser;
 }
 
 } // namespace tavik

@@ -2,10 +2,11 @@
 // and never unloads. The module exports one C function that makes a Browser.
 #pragma once
 
-#include "browser.h"
+#include "platform/platform.h"
 
+#include <QProcessEnvironment>
 #include <QString>
-#include <memory>
+#include <QStringList>
 
 namespace tavik {
 
@@ -14,9 +15,35 @@ namespace tavik {
 using CreateBrowserFn = Browser *(*)(QObject *parent);
 inline constexpr const char *CreateBrowserSymbol = "tavik_create_browser";
 
-// Loads the module (once per process; it is never unloaded) and makes a new Browser; nullptr when the
-// module cannot be loaded. An empty `modulePath` searches next to the program, then the installed
-// module folder (TAVIK_ENGINE_MODULE_DIR).
+// Who the engine would run as, and the environment it takes its switches from.
+struct EngineHost {
+    uint uid = 0;
+    uint euid = 0;
+    QProcessEnvironment environment;
+    static EngineHost current();
+};
+
+// Empty when the engine can start on `host`, otherwise why not. The engine's sandbox does not run as
+// root, and the engine then ends the whole process as it starts, unless the sandbox was switched off
+// for it (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS). The
+// program never switches it off itself: that is the user's decision.
+QString engineStartProblem(const EngineHost &host);
+
+// The files where a program in `programDir` looks for the module, in order: next to it (a build
+// tree); the module folder relative to it, so an installed tree works wherever it was moved as a
+// whole; the folder compiled in from the install prefix.
+QStringList engineModuleFiles(const QString &programDir);
+
+// Loads the first usable module of `moduleFiles` (once per process: later calls reuse it whatever they
+// pass) and, when `host` lets the engine start, makes a new Browser.
+MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles,
+                        const EngineHost &host = EngineHost::current());
+
+// The file the module was loaded from; empty while none is loaded.
+QString loadedEngineModule();
+
+// startEngine() for the program: `modulePath` (when given) first, then engineModuleFiles() of the
+// program's folder. nullptr when no browser could be made, with the reason in `error`.
 Browser *createEngineBrowser(QObject *parent, const QString &modulePath = QString(),
                              QString *error = nullptr);
 

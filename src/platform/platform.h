@@ -9,6 +9,29 @@
 
 namespace tavik {
 
+// Why no browser could be made. Either way the install, or the way the program was started, has to
+// change before an order can be placed, so the user is told what to do instead of being asked to retry.
+enum class BrowserProblem {
+    None,
+    // The engine's module is missing, unreadable or not one this program can use: reinstall.
+    ModuleUnusable,
+    // The engine would refuse to start, and end the program with it: it runs as root with the engine's
+    // sandbox on. Run it as an ordinary user.
+    RunsAsRoot,
+};
+
+// What a browser factory gives: a browser, or why there is none. A factory that only returns a pointer
+// converts to it; its nullptr counts as an unusable module.
+struct MadeBrowser {
+    MadeBrowser(Browser *made = nullptr) : browser(made) {}
+    MadeBrowser(BrowserProblem why, const QString &what) : problem(why), detail(what) {}
+
+    Browser *browser = nullptr;
+    BrowserProblem problem = BrowserProblem::None;
+    // For the developers' log, never shown to the user.
+    QString detail;
+};
+
 struct Platform {
     MessageBoxService *messageBox = nullptr;
     ClipboardService *clipboard = nullptr;
@@ -16,8 +39,8 @@ struct Platform {
     Launcher *launcher = nullptr;
     AppControl *app = nullptr;
     TrayShell *tray = nullptr;
-    // Makes the browser when the first order is placed; may return nullptr when there is no engine.
-    std::function<Browser *(QObject *parent)> createBrowser;
+    // Makes the browser when the first order is placed, or says why it cannot.
+    std::function<MadeBrowser(QObject *parent)> createBrowser;
 };
 
 } // namespace tavik

@@ -5,6 +5,8 @@
 #include "platform/qttrayshell.h"
 #include "platform/x11clipboard.h"
 
+#include <QCoreApplication>
+
 namespace tavik {
 
 struct QtPlatform::Services {
@@ -24,7 +26,9 @@ QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
     m_platform.launcher = &m_services->launcher;
     m_platform.app = &m_services->app;
     m_platform.tray = &m_services->tray;
-    m_platform.createBrowser = [](QObject *parent) { return createEngineBrowser(parent); };
+    m_platform.createBrowser = [](QObject *parent) {
+        return startEngine(parent, engineModuleFiles(QCoreApplication::applicationDirPath()));
+    };
 }
 
 QtPlatform::~QtPlatform() = default;

@@ -57,6 +57,23 @@ bool OrderExchange::askRetry()
                                        QStringLiteral("Connectivity Issues?")) == MessageAnswer::Retry;
 }
 
+void OrderExchange::tellNoBrowser(BrowserProblem problem)
+{
+    if (problem == BrowserProblem::RunsAsRoot) {
+        m_platform.messageBox->show(
+            QStringLiteral("Tavik Wizard cannot place your order while it runs as the root user, because "
+                           "its browser does not start there?\r\n\r\n"
+                           "Please run Tavik Wizard as an ordinary user..."),
+            MessageButtons::Ok, QStringLiteral("Running As Root?"));
+        return;
+    }
+    m_platform.messageBox->show(
+        QStringLiteral("Tavik Wizard cannot place your order because its browser module (libtavik-engine.so) "
+                       "is missing or damaged?\r\n\r\n"
+                       "Please reinstall Tavik Wizard and try again..."),
+        MessageButtons::Ok, QStringLiteral("Installation Incomplete?"));
+}
+
 OrderOutcome OrderExchange::Form_ExchangeOrder()
 {
     WizardState &s = m_wizard.state();
@@ -67,9 +84,12 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
         // Retry point: the address is built anew on every pass.
         const QString address = m_wizard.config().serviceAddress();
         QPointer<Browser> browser = m_wizard.browser();
+        if (!browser) {
+            // Not a network problem, and retrying cannot mend it: the user learns what to do instead.
+            tellNoBrowser(m_wizard.browserProblem());
+            return ended() ? OrderOutcome::Ended : OrderOutcome::Cancelled;
+        }
         do {
-            if (!browser)
-                break;
             browser->navigate2(address, 0);
             const WaitResult loaded = browserWait(browser);
             if (loaded == WaitResult::Ended || ended())

@@ -28,6 +28,8 @@ private:
     WaitResult browserWait(Browser *browser);
     // The connectivity question: true to retry.
     bool askRetry();
+    // Why no order can be placed when there is no browser (a broken install, or the wrong user).
+    void tellNoBrowser(BrowserProblem problem);
 
     Wizard &m_wizard;
     Platform m_platform;

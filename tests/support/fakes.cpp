@@ -144,7 +144,7 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
     platform.launcher = &launcher;
     platform.app = &app;
     platform.tray = realTray ? realTray : &tray;
-    platform.createBrowser = [this](QObject *parent) -> Browser * {
+    platform.createBrowser = [this](QObject *parent) -> MadeBrowser {
         if (realBrowser) {
             ++browsersMade;
             return realBrowser(parent);

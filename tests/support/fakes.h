@@ -152,8 +152,9 @@ struct WizardFixture {
     RecordingTrayShell tray;
     QPointer<ScriptedBrowser> browser;
     std::function<void(ScriptedBrowser &)> setUpBrowser;
-    // When set, the wizard gets this browser (the real engine) instead of a scripted one.
-    std::function<Browser *(QObject *parent)> realBrowser;
+    // When set, the wizard gets this browser (the real engine) instead of a scripted one, or the reason
+    // it gives for making none.
+    std::function<MadeBrowser(QObject *parent)> realBrowser;
     // Gives the wizard the real engine from the module at `modulePath`.
     void useEngineModule(const QString &modulePath);
     int browsersMade = 0;

@@ -1,0 +1,89 @@
+// An installed tree finds its engine module wherever it was moved as a whole: the module is looked for
+// relative to the program before the folder compiled in from the install prefix.
+//
+// The test installs this build into a scratch prefix, moves the tree, copies itself into the moved
+// bin/ and runs that copy, which makes a browser the way the program does and says which module it
+// loaded.
+#include "platform/enginemodule.h"
+#include "support/patience.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+// In the moved tree: the program's own search, from the folder it runs in.
+int probe()
+{
+    const MadeBrowser made = startEngine(nullptr, engineModuleFiles(QCoreApplication::applicationDirPath()));
+    std::printf("module=%s\n", qPrintable(loadedEngineModule()));
+    if (!made.browser) {
+        std::printf("problem=%s\n", qPrintable(made.detail));
+        return 1;
+    }
+    delete made.browser;
+    return 0;
+}
+
+} // namespace
+
+class TestMovedTree : public QObject {
+    Q_OBJECT
+private slots:
+    void movedTreeFindsItsModule();
+};
+
+void TestMovedTree::movedTreeFindsItsModule()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString first = scratch.filePath(QStringLiteral("first"));
+    const QString moved = scratch.filePath(QStringLiteral("elsewhere/moved"));
+
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(TAVIK_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), qEnvironmentVariable("TAVIK_TEST_BINARY_DIR"),
+                   QStringLiteral("--prefix"), first});
+    QVERIFY(install.waitForFinished(PatienceMs));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+
+    QVERIFY(QDir().mkpath(QFileInfo(moved).path()));
+    QVERIFY(QDir().rename(first, moved));
+    QVERIFY(!QFileInfo::exists(first));
+    QVERIFY(QFileInfo::exists(moved + QStringLiteral("/bin/tavik-wizard")));
+    const QString program = moved + QStringLiteral("/bin/tavik-probe");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(program, {QStringLiteral("--probe")});
+    QVERIFY(run.waitForFinished(PatienceMs));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(out));
+    const QString module = out.section(QStringLiteral("module="), 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(module.startsWith(moved + QStringLiteral("/lib/")), qPrintable(out));
+    QVERIFY2(module.endsWith(QStringLiteral("/tavik-wizard/libtavik-engine.so")), qPrintable(out));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--probe") == 0)
+        return probe();
+    TestMovedTree test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_movedtree.moc"
