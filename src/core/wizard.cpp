@@ -57,9 +57,9 @@ void Wizard::wireEvents()
     w.onCloseRequest = [this](CloseReason reason) { return Form_QueryUnload(reason); };
     for (int i = 0; i < 5; ++i) {
         w.FormImage[i]->onClick = [this, i] { FormImage_Click(i); };
-        w.FormImage[i]->onDblClick = [this, i] { FormImage_Click(i); };
+        w.FormImage[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
         w.FormImageTxt[i]->onClick = [this, i] { FormImage_Click(i); };
-        w.FormImageTxt[i]->onDblClick = [this, i] { FormImage_Click(i); };
+        w.FormImageTxt[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
         w.FrameText[i]->onGotFocus = [this, i] { FrameText_GotFocus(i); };
         w.FrameText[i]->onLostFocus = [this, i] { FrameText_LostFocus(i); };
     }
@@ -202,6 +202,22 @@ void Wizard::returnToSetup()
 // --- commands ---------------------------------------------------------------------------------------
 
 void Wizard::FormImage_Click(int index)
+{
+    m_stepAtClick = m_state.CurrentStep;
+    runCommand(index);
+}
+
+void Wizard::FormImage_DblClick(int index)
+{
+    // A double click runs the command a second time on whatever page the first run left in front. An
+    // order goes out only from the page that offered it: the second run of a double click that began on
+    // an earlier page (Continue there moved on to the setup page) places none.
+    if (Button(index) == Button::Continue && m_state.CurrentStep == 3 && m_stepAtClick != 3)
+        return;
+    runCommand(index);
+}
+
+void Wizard::runCommand(int index)
 {
     switch (Button(index)) {
     case Button::Logo:

@@ -38,8 +38,10 @@ public:
     void Form_Resize();
     // Returns the cancel flag: true refuses the close.
     bool Form_QueryUnload(CloseReason reason);
-    // Click and DblClick of FormImage(i) and FormImageTxt(i) run the command of button i.
+    // Click and DblClick of FormImage(i) and FormImageTxt(i) run the command of button i; a double
+    // click arrives as a Click and then a DblClick.
     void FormImage_Click(int index);
+    void FormImage_DblClick(int index);
     void FrameText_GotFocus(int index);
     void FrameText_LostFocus(int index);
     void FormScroller_Timer();
@@ -60,6 +62,7 @@ public:
     bool ending() const;
 
 private:
+    void runCommand(int index);
     void commandLogo();
     void commandContinue();
     void commandPrevious();
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<OrderExchange> m_exchange;
     QPointer<Browser> m_browser;
     BrowserProblem m_browserProblem = BrowserProblem::None;
+    // The page in front when the last click began, before its command ran.
+    int m_stepAtClick = -1;
 };
 
 } // namespace tavik

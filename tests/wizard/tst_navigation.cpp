@@ -148,6 +148,8 @@ private slots:
     void onlyTheEmailMessageWhenBothAreWrong();
     void doubleClicks_data();
     void doubleClicks();
+    void doubleClickOrdersOnlyFromTheSetupPage_data();
+    void doubleClickOrdersOnlyFromTheSetupPage();
     void cancel_data();
     void cancel();
     void closeRequest_data();
@@ -634,6 +636,50 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
     QCOMPARE(shownAtPump, (QList<bool>{false, false, false, true, true, true}));
     QVERIFY(!f.state().TrayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
+}
+
+void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage_data()
+{
+    QTest::addColumn<bool>("fromCompetitors");
+    QTest::addColumn<bool>("caption");
+    QTest::newRow("continue on the competitors page") << true << false;
+    QTest::newRow("continue caption on the competitors page") << true << true;
+    QTest::newRow("analyse on the setup page") << false << false;
+    QTest::newRow("analyse caption on the setup page") << false << true;
+}
+
+void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
+{
+    QFETCH(bool, fromCompetitors);
+    QFETCH(bool, caption);
+
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return formPage(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
+    };
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    if (fromCompetitors)
+        f.click(2);
+
+    f.doubleClick(1, caption);
+    QVERIFY(f.messageBox.asked.isEmpty());
+    if (fromCompetitors) {
+        // The setup page, filled in earlier, comes to the front; its ANALYSE! was never pressed.
+        verifyPage(f, 3);
+        QCOMPARE(f.browsersMade, 0);
+        QCOMPARE(f.settings.value(QStringLiteral("Email")), QString());
+        f.click(1, caption);
+    }
+    // One order, from ANALYSE! on the setup page.
+    verifyPage(f, 4);
+    QVERIFY(f.state().OrderAccepted);
+    QCOMPARE(f.browser->submissions.size(), 1);
 }
 
 void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
