@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -57,6 +58,49 @@ int mouseButtonBits(Qt::MouseButtons buttons)
 }
 
 // ---------------------------------------------------------------------------------------------------
+
+// Watches the application's windows for button releases while a control that was hidden under a held
+// button still owes its release; installed only while one does.
+class ReleaseRelay : public QObject {
+public:
+    static ReleaseRelay &instance()
+    {
+        static QPointer<ReleaseRelay> relay;
+        if (!relay)
+            relay = new ReleaseRelay(qApp);
+        return *relay;
+    }
+
+    void owe(Control *control)
+    {
+        if (!m_owing.contains(control))
+            m_owing.append(control);
+        if (m_owing.size() == 1)
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window sees each release once, before any widget does.
+        if (event->type() != QEvent::MouseButtonRelease || !watched->isWindowType())
+            return false;
+        const auto *e = static_cast<QMouseEvent *>(event);
+        const QList<QPointer<Control>> owing = m_owing;
+        for (const QPointer<Control> &control : owing) {
+            if (control && (control->m_held & e->button()))
+                control->relayRelease(*e);
+        }
+        m_owing.removeIf([](const QPointer<Control> &c) { return !c || !c->m_held; });
+        if (m_owing.isEmpty())
+            qApp->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QList<QPointer<Control>> m_owing;
+};
 
 Control::Control(const QString &name, int index, QWidget *widget, QObject *parent)
     : QObject(parent), m_name(name), m_index(index), m_widget(widget)
@@ -155,14 +199,33 @@ void Control::applyGeometry()
     m_widget->setGeometry(x, y, std::max(0, right - x), std::max(0, bottom - y));
 }
 
+void Control::relayRelease(const QMouseEvent &windowEvent)
+{
+    m_held &= ~windowEvent.button();
+    m_relayed |= windowEvent.button();
+    if (!onMouseUp)
+        return;
+    const QPointF at = m_widget ? m_widget->mapFromGlobal(windowEvent.globalPosition()) : QPointF();
+    onMouseUp(mouseButtonBits(windowEvent.button()), float(at.x()) * TwipsPerPixel,
+              float(at.y()) * TwipsPerPixel);
+}
+
 bool Control::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_widget)
         return false;
     switch (event->type()) {
+    case QEvent::Hide:
+        // Only buttons still down are owed; a release Qt gave elsewhere (a popup) is not waited for.
+        m_held &= QGuiApplication::mouseButtons();
+        if (m_held)
+            ReleaseRelay::instance().owe(this);
+        break;
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
         m_swallowRelease = false;
+        m_relayed = Qt::NoButton;
+        m_held |= e->button();
         if (onMouseDown)
             onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
                         float(e->position().y()) * TwipsPerPixel);
@@ -172,6 +235,8 @@ bool Control::eventFilter(QObject *watched, QEvent *event)
         // Qt replaces the second press of a double click with this event. The first click has run
         // already; this one runs the double-click handler and its release runs nothing.
         auto *e = static_cast<QMouseEvent *>(event);
+        m_relayed = Qt::NoButton;
+        m_held |= e->button();
         if (onMouseDown)
             onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
                         float(e->position().y()) * TwipsPerPixel);
@@ -186,6 +251,13 @@ bool Control::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *e = static_cast<QMouseEvent *>(event);
+        if (m_relayed & e->button()) {
+            // Handed over already; the control reappeared under the pointer before the release.
+            m_relayed &= ~e->button();
+            m_swallowRelease = false;
+            return true;
+        }
+        m_held &= ~e->button();
         QPointer<QWidget> alive = m_widget;
         if (onMouseUp)
             onMouseUp(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,

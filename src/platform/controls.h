@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QCheckBox;
 class QTimer;
+class QMouseEvent;
 
 namespace tavik {
 
@@ -26,8 +27,12 @@ quint32 bgrFromColor(const QColor &color);
 // Mouse buttons as the handlers receive them: 1 left, 2 right, 4 middle, added together.
 int mouseButtonBits(Qt::MouseButtons buttons);
 
+class ReleaseRelay;
+
 class Control : public QObject {
     Q_OBJECT
+    friend class ReleaseRelay;
+
 public:
     Control(const QString &name, int index, QWidget *widget, QObject *parent);
 
@@ -72,6 +77,14 @@ protected:
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_visible = true;
     bool m_swallowRelease = false;
+
+private:
+    // The control that took a press takes its release, as the design's toolkit routes it. Qt forgets
+    // the pressed widget when it is hidden (an arrow hiding itself at the edge while held), so from that
+    // moment the release is taken from the window and handed over here.
+    void relayRelease(const QMouseEvent &windowEvent);
+    Qt::MouseButtons m_held;    // pressed here and not yet released
+    Qt::MouseButtons m_relayed; // released through the relay; Qt may still deliver them here
 };
 
 class PanelControl : public Control {

@@ -1,12 +1,19 @@
 // Input as the X server delivers it: real clicks and a real double click on the wizard's buttons, on
-// their pictures and on the captions in front of them.
+// their pictures and on the captions in front of them, and a scroll arrow held and let go.
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
+#ifdef TAVIK_ORDER_SERVICE_BINARY
+#include "support/standinservice.h"
+#endif
+#include "ui/previewviewer.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -40,6 +47,30 @@ void xdotoolClick(const QPoint &at, int count)
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
 }
 
+// Runs xdotool with `args` (a press or a release of the left button, a move of the pointer).
+void xdotool(const QStringList &args)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+}
+
+// What the X server shows of a widget right now.
+QImage screenshot(QWidget *widget)
+{
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// Lets the event loop serve `ticks` periods of the classic desktop timer, the pace a held arrow scrolls
+// at: a scroll timer still running would have ticked in them too.
+void letTicksPass(int ticks)
+{
+    int seen = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&seen] { ++seen; });
+    pace.start(int(TimerControl::ClassicGranularityMs) + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(seen >= ticks, PatienceMs);
+}
+
 // Counts the left-button releases the X server delivers to one widget.
 class ReleaseCounter : public QObject {
 public:
@@ -67,6 +98,10 @@ private slots:
     void doubleClickOnContinue();
     void clickOnCaptionAndPicture();
     void clickIntoTheWebsiteFieldClearsTheHint();
+    void arrowHiddenWhileHeldStopsOnRelease_data();
+    void arrowHiddenWhileHeldStopsOnRelease();
+    void doubleClickOnContinueBeforeSetupPlacesNoOrder_data();
+    void doubleClickOnContinueBeforeSetupPlacesNoOrder();
 
 private:
     void startWizard(WizardFixture &f);
@@ -177,6 +212,138 @@ void TestRealInput::clickIntoTheWebsiteFieldClearsTheHint()
                                {QStringLiteral("type"), QStringLiteral("my-shop.example")}),
              0);
     QTRY_COMPARE_WITH_TIMEOUT(site->text(), QStringLiteral("my-shop.example"), PatienceMs);
+}
+
+void TestRealInput::arrowHiddenWhileHeldStopsOnRelease_data()
+{
+    // Where the picture starts: `away` twips from the edge the arrow scrolls towards, and the drag
+    // origin X the ticks read (0 takes 15 twips off the left at every tick, so a scroll that goes on
+    // after the release keeps moving the picture; -15 leaves the left alone).
+    QTest::addColumn<int>("arrow");
+    QTest::addColumn<int>("away");
+    QTest::addColumn<int>("originX");
+    QTest::newRow("up") << 0 << 450 << 0;
+    QTest::newRow("down") << 1 << 450 << 0;
+    QTest::newRow("left") << 2 << 450 << -15;
+    QTest::newRow("right") << 3 << 450 << 0;
+}
+
+void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
+{
+    QFETCH(int, arrow);
+    QFETCH(int, away);
+    QFETCH(int, originX);
+    WizardFixture f;
+    startWizard(f);
+    WizardWindow &w = f.window();
+    WizardState &s = f.state();
+    ImageControl *pic = w.DragImage;
+    const float d = w.FrameDragbox->width() - pic->width();
+    const float e = w.FrameDragbox->height() - pic->height();
+    // Half way across, `away` from the edge the arrow leads to.
+    float left = std::round(d / 2 / 15) * 15, top = std::round(e / 2 / 15) * 15;
+    switch (arrow) {
+    case 0:
+        top = -float(away);
+        break;
+    case 1:
+        top = e + float(away);
+        break;
+    case 2:
+        left = -float(away);
+        break;
+    default:
+        left = d + float(away);
+        break;
+    }
+    pic->move(left, top);
+    s.DragState[0] = originX;
+    const float x = float(s.DragState[0]), y = float(s.DragState[1]);
+    Form_MoveDragImage(w, s, x, y); // the arrows as the place asks
+    QCOMPARE(pic->left(), left);
+    QCOMPARE(pic->top(), top);
+    ImageControl *held = w.DragArrow[size_t(arrow)];
+    QVERIFY(held->isVisible());
+    QWidget *heldWidget = held->widget();
+    QTRY_VERIFY_WITH_TIMEOUT(heldWidget->isVisible() && !heldWidget->visibleRegion().isEmpty(), PatienceMs);
+
+    const QPoint at = heldWidget->mapToGlobal(heldWidget->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), at, PatienceMs);
+    s.DragState[0] = originX; // however the pointer came here
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.ScrollDirection), arrow + 1, PatienceMs);
+    // Held until the picture reaches its edge and the arrow hides itself under the pointer.
+    QTRY_VERIFY_WITH_TIMEOUT(!held->isVisible(), PatienceMs);
+    QVERIFY(!heldWidget->isVisible());
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.ScrollDirection), 0, PatienceMs);
+    QCOMPARE(w.FormScroller->interval(), 0);
+    QVERIFY(!w.FormScroller->isActive());
+    // Nothing moves once the arrow is let go: the picture and what the screen shows of it stay the same
+    // while a running scroll would have ticked many times.
+    letTicksPass(5);
+    const float leftAfter = pic->left(), topAfter = pic->top();
+    const QImage first = screenshot(w.FrameDragbox->widget());
+    letTicksPass(20);
+    QCOMPARE(pic->left(), leftAfter);
+    QCOMPARE(pic->top(), topAfter);
+    QCOMPARE(screenshot(w.FrameDragbox->widget()), first);
+    QVERIFY(!held->isVisible());
+}
+
+void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder_data()
+{
+    QTest::addColumn<bool>("caption");
+    QTest::newRow("picture") << false;
+    QTest::newRow("caption") << true;
+}
+
+void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
+{
+#ifndef TAVIK_ORDER_SERVICE_BINARY
+    TAVIK_REQUIRE(false, "the browser engine's module and the stand-in order service");
+#else
+    QFETCH(bool, caption);
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
+    WizardFixture f({QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
+                     service.hostAndPort(), QStringLiteral("http")});
+    f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
+    startWizard(f);
+    // The setup page filled in, then back to the competitors.
+    f.click(1);
+    f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.click(1);
+    f.window().FrameText[2]->setText(
+        QStringLiteral("http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/"
+                       "\r\nhttp://d.example/\r\nhttp://e.example/\r\nhttp://f.example/"
+                       "\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/"
+                       "\r\nhttp://j.example/"));
+    f.click(1);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret-password"));
+    f.click(2);
+    QCOMPARE(int(f.state().CurrentStep), 2);
+
+    QWidget *target = caption ? f.window().FormImageTxt[1]->widget() : f.window().FormImage[1]->widget();
+    ReleaseCounter counter(target);
+    const QPoint at = buttonPoint(f, 1, caption);
+    QVERIFY(!at.isNull());
+    xdotoolClick(at, 2);
+    // Both clicks are in: the first moved on to the setup page; the second did not press ANALYSE!.
+    QTRY_COMPARE_WITH_TIMEOUT(counter.releases, 2, PatienceMs);
+    QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
+    QVERIFY(f.window().FormImage[1]->isVisible());
+    QVERIFY(f.messageBox.asked.isEmpty());
+    QCOMPARE(f.browsersMade, 0);
+    QCOMPARE(f.settings.value(QStringLiteral("Email")), QString());
+    QVERIFY(service.orders().isEmpty());
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1);
+#endif
 }
 
 QTEST_MAIN(TestRealInput)
