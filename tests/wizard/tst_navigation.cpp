@@ -317,6 +317,8 @@ void TestNavigation::doubleClicks_data()
     QTest::newRow("previous caption on page 3") << 3 << 2 << true << 1 << QStringList{};
     QTest::newRow("cancel asks twice")
         << 1 << 3 << false << 1 << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
+    QTest::newRow("analyse without an e-mail asks twice")
+        << 3 << 1 << false << 3 << QStringList{"Invalid Email Address?", "Invalid Email Address?"};
 }
 
 void TestNavigation::doubleClicks()
