@@ -8,6 +8,32 @@
 
 namespace tavik {
 
+namespace {
+
+// A document's title as every browser reads and shows it: runs of ASCII white space (tab, line feed,
+// form feed, carriage return, space) become one space and none is left at either end. Other characters,
+// a no-break space among them, stay as they are.
+QString titleText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r' || u == u' ') {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank)
+            out += QLatin1Char(' ');
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 OrderExchange::OrderExchange(Wizard &wizard, const Platform &platform)
     : m_wizard(wizard), m_platform(platform)
 {
@@ -164,7 +190,11 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
             const std::optional<QString> confirmation = browser->documentTitle();
             if (ended())
                 return OrderOutcome::Ended;
-            if (confirmation && *confirmation == s.OrderId) {
+            // The title is compared as a title reads, on both sides: a service's template may set
+            // it on lines of its own ("<title>\n  TVK-1\n</title>"), and an identification holding
+            // runs of blanks can never come back whole in a title. Letter case and every other
+            // character must match exactly. The identification shown and saved stays as read.
+            if (confirmation && titleText(*confirmation) == titleText(s.OrderId)) {
                 s.OrderAccepted = true;
                 return OrderOutcome::Accepted;
             }

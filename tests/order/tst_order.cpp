@@ -46,6 +46,8 @@ private slots:
     void outdatedVersion();
     void unreachableHostRetryThenCancel();
     void titleDifferingInCase();
+    void confirmationTitleAsItReads_data();
+    void confirmationTitleAsItReads();
     void emptyIdentification();
     void retryAfterFailedConfirmationReadsAfresh();
     void valuesFilledByScript();
@@ -153,6 +155,50 @@ void TestOrder::titleDifferingInCase()
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
     QVERIFY(!f->state().OrderAccepted);
     QCOMPARE(int(f->state().CurrentStep), 3);
+}
+
+void TestOrder::confirmationTitleAsItReads_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("title between line breaks") << QStringList{"--title-lines"} << true;
+    QTest::newRow("identification with runs of blanks") << QStringList{"--spaced-id"} << true;
+    QTest::newRow("both") << QStringList{"--spaced-id", "--title-lines"} << true;
+    // White space is all that is forgiven.
+    QTest::newRow("between line breaks, other letter case")
+        << QStringList{"--title-lines", "--case-title"} << false;
+}
+
+// A title is read as every browser reads it (white space collapsed, none at the ends); the service's
+// identification is compared in the same form, and kept as the form page gave it.
+void TestOrder::confirmationTitleAsItReads()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(bool, accepted);
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(switches));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->messageBox.setNextAnswer(MessageAnswer::Cancel);
+    pressAnalyse(*f);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    const QString id = orders[0].value("order").toString();
+    QCOMPARE(f->state().OrderId, id);
+    if (switches.contains(QStringLiteral("--spaced-id")))
+        QVERIFY2(id.contains(QStringLiteral("  ")), qPrintable(id));
+    QCOMPARE(f->state().OrderAccepted, accepted);
+    if (!accepted) {
+        QCOMPARE(f->messageBox.asked.size(), 1);
+        QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+        QCOMPARE(int(f->state().CurrentStep), 3);
+        return;
+    }
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+    for (int i = 0; i < 50; ++i)
+        f->wizard->FormScroller_Timer();
+    QCOMPARE(int(f->state().CurrentStep), 5);
+    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
 }
 
 void TestOrder::emptyIdentification()

@@ -186,7 +186,7 @@ QString competitorList(int lines)
     return list.join("\r\n");
 }
 
-enum class TitleKind { Exact, Absent, Wrong, CaseSwapped };
+enum class TitleKind { Exact, OwnLine, Absent, Wrong, CaseSwapped };
 enum class FaultKind { Status, Reset, Redirect, Endless, Popups };
 
 // A request whose body is collected as it arrives; an endless one is given up after three signs of life.
@@ -396,6 +396,10 @@ void TestOrderService::acceptedOrder_data()
         << QStringList{"--markup-values"} << email << website << competitors << password << TitleKind::Exact;
     QTest::newRow("pop-ups") << QStringList{"--popups"} << email << website << competitors << password
                              << TitleKind::Exact;
+    QTest::newRow("blanks in the order id")
+        << QStringList{"--spaced-id"} << email << website << competitors << password << TitleKind::Exact;
+    QTest::newRow("title on a line of its own")
+        << QStringList{"--title-lines"} << email << website << competitors << password << TitleKind::OwnLine;
     QTest::newRow("empty id") << QStringList{"--empty-id"} << email << website << competitors << password
                               << TitleKind::Absent;
     QTest::newRow("wrong title") << QStringList{"--wrong-title"} << email << website << competitors
@@ -441,6 +445,14 @@ void TestOrderService::acceptedOrder()
             QVERIFY(page.hasTitle);
             QCOMPARE(page.title, id);
             QVERIFY2(!page.rawTitle.contains('<'), "the order id stays text inside the title");
+            if (arguments.contains(QStringLiteral("--spaced-id"))) {
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("^TVK-\\S{4}  \\S{4} \\S{4}$")).match(id).hasMatch(),
+                    qPrintable(id));
+            }
+            break;
+        case TitleKind::OwnLine:
+            QCOMPARE(page.title, QStringLiteral("\n  ") + id + QStringLiteral("\n"));
             break;
         case TitleKind::Absent:
             QVERIFY(!page.hasTitle);
@@ -738,6 +750,7 @@ void TestOrderService::commandLine_data()
     QTest::newRow("unknown element") << QStringList{"--missing", "Item8"} << 2 << "--missing";
     QTest::newRow("two titles") << QStringList{"--wrong-title", "--case-title"} << 2 << "exclude";
     QTest::newRow("two faults") << QStringList{"--http500", "--reset"} << 2 << "--reset";
+    QTest::newRow("blanks in no id") << QStringList{"--spaced-id", "--empty-id"} << 2 << "--spaced-id";
     QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2 << "--port";
     QTest::newRow("unknown fault target") << QStringList{"--fault-on", "sideways"} << 2 << "--fault-on";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "--frobnicate";

@@ -57,10 +57,12 @@ std::string usageText()
            "  --empty-id           an empty Item3 (the answer is then untitled)\n"
            "  --huge-item1[=BYTES] an Item1 of BYTES bytes (default 10 MiB)\n"
            "  --markup-values      markup, quotes and script in the Item1 and Item3 values\n"
+           "  --spaced-id          an Item3 with runs of blanks inside (\"TVK-ABCD  EFGH IJKL\")\n"
            "\n"
            "The answer:\n"
            "  --wrong-title        title the answer with something other than the order id\n"
            "  --case-title         title the answer with the order id in swapped letter case\n"
+           "  --title-lines        write the answer's title on a line of its own, between line breaks\n"
            "\n"
            "Faults (--redirect-to, --endless, --http500 and --reset exclude each other):\n"
            "  --delay-ms N         wait N ms before every answer\n"
@@ -154,8 +156,10 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
               return true;
           }}},
         {"--markup-values", flag(o.markupValues)},
+        {"--spaced-id", flag(o.spacedId)},
         {"--wrong-title", flag(o.wrongTitle)},
         {"--case-title", flag(o.caseTitle)},
+        {"--title-lines", flag(o.titleLines)},
         {"--delay-ms",
          {OptionRule::Value,
           [&o](const std::string &v) {
@@ -223,6 +227,8 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
 
     if (o.wrongTitle && o.caseTitle)
         return fail("--wrong-title and --case-title exclude each other");
+    if (o.spacedId && (o.emptyId || o.markupValues))
+        return fail("--spaced-id excludes --empty-id and --markup-values");
     result.ok = true;
     return result;
 }

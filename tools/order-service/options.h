@@ -30,10 +30,12 @@ struct Options {
     std::set<std::string> missing; // element ids left out of the form page
     std::size_t hugeItem1 = 0;     // bytes of Item1; 0 keeps the estimate
     bool markupValues = false;
+    bool spacedId = false; // runs of blanks inside Item3
 
     // How the answer is titled.
     bool wrongTitle = false;
     bool caseTitle = false;
+    bool titleLines = false; // the title element's text on a line of its own, indented
 
     // Hostile behaviour.
     int delayMs = 0;

@@ -316,6 +316,10 @@ void OrderService::serveForm(const httplib::Request &req, httplib::Response &res
             values.orderId = values.orderId.substr(0, 4) + "<i>" + values.orderId.substr(4) +
                              "</i>\"'&amp;</title><script>alert(3)</script>\xce\xa9";
     }
+    // Blanks a document title collapses: two, then one.
+    if (m_options.spacedId)
+        values.orderId = values.orderId.substr(0, 8) + "  " + values.orderId.substr(8, 4) + " " +
+                         values.orderId.substr(12);
     if (m_options.hugeItem1 > 0)
         values.estimate = hugeValue(values.estimate, m_options.hugeItem1);
 
@@ -344,7 +348,8 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
     // A fault on the answer replaces it: the order is neither checked nor recorded.
     const bool faultHere = m_options.hits(false);
     const std::string title = answerTitle(order.orderId);
-    if (faultHere && applyFault(req, res, false, acceptedPage(title, order.orderId, order.email, false)))
+    if (faultHere && applyFault(req, res, false,
+                                acceptedPage(title, order.orderId, order.email, false, m_options.titleLines)))
         return;
 
     std::vector<std::string> reasons;
@@ -367,7 +372,9 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
         setPage(res, 500, errorPage(500, statusText(500)));
         return;
     }
-    setPage(res, 200, acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere));
+    setPage(
+        res, 200,
+        acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere, m_options.titleLines));
 }
 
 bool OrderService::applyFault(const httplib::Request &req, httplib::Response &res, bool isForm,
