@@ -389,6 +389,10 @@ bool Wizard::Form_QueryUnload(CloseReason reason)
 
 void Wizard::endProgram()
 {
+    // An accepted order is placed at the service whatever happens now: its identification is kept
+    // before anything else, as the completion would keep it, so the next start still shows it.
+    if (m_state.OrderAccepted && m_state.CurrentStep == 4)
+        m_platform.settings->write(Application, Section, QStringLiteral("LastID"), m_state.OrderId);
     m_window->FormScroller->setInterval(0);
     m_window->closeWithoutRequest();
     m_platform.app->endNow();

@@ -161,6 +161,8 @@ private slots:
     void trayRemovedWhenCompetitorPageIsLeft();
     void noTrayIconSurvivesCancelPumps();
     void acceptedOrderCompletesOnFiftiethTick();
+    void acceptedOrderKeptWhateverTheEnding_data();
+    void acceptedOrderKeptWhateverTheEnding();
     void outdatedVersion_data();
     void outdatedVersion();
     void emailSavedWhateverTheOutcome_data();
@@ -727,6 +729,62 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     f.click(1); // Finish
     QCOMPARE(f.app.endCount, 1);
     QVERIFY(f.messageBox.asked.isEmpty());
+}
+
+void TestNavigation::acceptedOrderKeptWhateverTheEnding_data()
+{
+    // "close" (the close box), "cancel" (the Cancel button), "session" (the session ends).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("close, yes") << "close" << true;
+    QTest::newRow("close, no") << "close" << false;
+    QTest::newRow("cancel, yes") << "cancel" << true;
+    QTest::newRow("cancel, no") << "cancel" << false;
+    QTest::newRow("session end") << "session" << false;
+}
+
+void TestNavigation::acceptedOrderKeptWhateverTheEnding()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return formPage(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
+    };
+    f.settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
+    f.start();
+    goTo(f, 3);
+    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.click(1);
+    QVERIFY(f.state().OrderAccepted);
+    // Some of the fifty ticks have passed, not all.
+    for (int i = 0; i < 20; ++i)
+        f.wizard->FormScroller_Timer();
+    QCOMPARE(int(f.state().CurrentStep), 4);
+    QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-1"));
+
+    f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+    if (how == QLatin1String("cancel"))
+        f.click(3);
+    else
+        f.window().requestClose(how == QLatin1String("session") ? CloseReason::SessionEnd
+                                                                : CloseReason::User);
+    const bool ends = yes || how == QLatin1String("session");
+    QCOMPARE(f.app.endCount, ends ? 1 : 0);
+    // Saved the moment the wizard ends; a wizard that goes on saves it at completion, as ever.
+    QCOMPARE(f.settings.value(QStringLiteral("LastID")),
+             ends ? QStringLiteral("TVK-1") : QStringLiteral("OLD-1"));
+    if (!ends) {
+        for (int i = 0; i < 30; ++i)
+            f.wizard->FormScroller_Timer();
+        verifyPage(f, 5);
+        QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
+    }
 }
 
 void TestNavigation::outdatedVersion_data()
