@@ -2,13 +2,16 @@
 // (answered Yes) and the end of the session on every page, while the order waits for the service, while
 // a question is open, after the order was accepted, and Finish. Every time the process ends by itself,
 // cleanly (in a sanitizer build: without a report), and leaves no process of its own behind, the
-// browser engine's helpers included.
+// browser engine's helpers included. Once the service has accepted the order, its identification is in
+// the settings file however the wizard ended, kill -9 after completion included, and the next start
+// shows it in the caption.
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
@@ -30,6 +33,26 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+// The order identification in the settings file on disk; nullopt when none was saved.
+std::optional<QString> savedId(const WizardProcess &wizard)
+{
+    QSettings file(wizard.settingsFile(), QSettings::IniFormat);
+    const QVariant value = file.value(QStringLiteral("Menu/LastID"));
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// A new start with the settings `ended` left behind shows `id` in its caption.
+void verifyNextStartShows(const WizardProcess &ended, const QString &apiHost, const QString &id)
+{
+    WizardProcess next;
+    next.setConfigHome(ended.configHome());
+    QVERIFY2(next.start(apiHost), qPrintable(next.transcript()));
+    const QJsonObject shown = next.said().constFirst();
+    QCOMPARE(shown.value("event").toString(), QStringLiteral("shown"));
+    QCOMPARE(shown.value("title").toString(),
+             QStringLiteral("Tavik Wizard - powered by tavik.example - [Last ID: %1]").arg(id));
+}
+
 } // namespace
 
 class TestClosing : public QObject {
@@ -39,6 +62,7 @@ private slots:
     void initTestCase();
     void everyMoment_data();
     void everyMoment();
+    void killedAfterCompletion();
 };
 
 void TestClosing::initTestCase()
@@ -97,6 +121,8 @@ void TestClosing::everyMoment()
     QVERIFY(service.start(switches));
 
     WizardProcess wizard;
+    // Between acceptance and completion for as long as the test takes, not by the machine's luck.
+    wizard.setHoldCompletion(moment == QLatin1String("accepted"));
     QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
     QVERIFY2(wizard.walkTo(std::min(page, 4)), qPrintable(wizard.transcript()));
 
@@ -193,6 +219,46 @@ void TestClosing::everyMoment()
     // The engine's helpers end with the wizard.
     QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }, MachineWaitMs),
              qPrintable(QStringLiteral("left behind: %1").arg(wizard.leftovers().size())));
+
+    // An accepted order's identification is kept however the wizard ended; before acceptance nothing is.
+    const QList<QJsonObject> orders = service.orders();
+    if (page == 5 || moment == QLatin1String("accepted")) {
+        QVERIFY2(wizard.hasSaid(QStringLiteral("accepted")), qPrintable(wizard.transcript()));
+        if (moment == QLatin1String("accepted")) {
+            for (const QJsonObject &line : wizard.said())
+                QVERIFY2(line.value("event") != QLatin1String("step") || line.value("step").toInt() != 5,
+                         "completed although held");
+        }
+        QCOMPARE(orders.size(), 1);
+        const QString id = orders[0].value("order").toString();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(savedId(wizard), std::optional<QString>(id));
+        verifyNextStartShows(wizard, service.hostAndPort(), id);
+    } else {
+        QCOMPARE(savedId(wizard), std::nullopt);
+    }
+}
+
+void TestClosing::killedAfterCompletion()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    WizardProcess wizard;
+    QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
+    QVERIFY2(wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
+                            [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
+             qPrintable(wizard.transcript()));
+    // Nothing is left for an ending to save: the identification is on disk the moment page 5 shows.
+    wizard.kill9();
+    QVERIFY(wizard.waitForExit());
+    QCOMPARE(wizard.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!wizard.hasSaid(QStringLiteral("quit")), qPrintable(wizard.transcript()));
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    const QString id = orders[0].value("order").toString();
+    QCOMPARE(savedId(wizard), std::optional<QString>(id));
+    verifyNextStartShows(wizard, service.hostAndPort(), id);
 }
 
 QTEST_GUILESS_MAIN(TestClosing)

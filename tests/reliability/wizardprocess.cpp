@@ -71,6 +71,8 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
     QStringList args = {QStringLiteral("--api"),    apiHost,
                         QStringLiteral("--scheme"), scheme,
                         QStringLiteral("--module"), QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
+    if (m_holdCompletion)
+        args << QStringLiteral("--hold-completion") << QStringLiteral("1");
     if (unprivileged && ::geteuid() == 0) {
         // A home and a runtime folder of its own; no session bus (the one here admits root only).
         for (const char *name : {"home", "runtime"}) {

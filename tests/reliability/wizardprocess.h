@@ -32,6 +32,8 @@ public:
     // file permissions apply to it.
     bool start(const QString &apiHost, const QString &scheme = QStringLiteral("http"),
                const QHash<QString, QString> &env = {}, bool unprivileged = false);
+    // From the next start on: the order, once accepted, is never completed (see wizardprocess_main.cpp).
+    void setHoldCompletion(bool hold) { m_holdCompletion = hold; }
 
     // Waits for the next line with this event (and a match), skipping others; nullopt after the time.
     std::optional<QJsonObject> waitFor(const QString &event, int timeoutMs = MachineWaitMs,
@@ -84,6 +86,7 @@ private:
     QJsonObject m_at;
     qint64 m_window = 0;
     int m_step = -1;
+    bool m_holdCompletion = false;
 };
 
 } // namespace tavik::test

@@ -2,8 +2,11 @@
 // it the hard way: the program's own platform (message boxes, clipboard, settings file, tray, launcher,
 // end of program) and browser engine, built for the order service named on the command line.
 //
-//   wizardprocess --api HOST:PORT [--scheme http|https] [--module libtavik-engine.so]
+//   wizardprocess --api HOST:PORT [--scheme http|https] [--module libtavik-engine.so] [--hold-completion 1]
 //
+// --hold-completion keeps the wizard between the order's acceptance and its completion for as long as
+// the test needs: the timer's ticks after acceptance do not reach the wizard, so the completion never
+// comes and any ending falls into that window whatever the machine's speed.
 // It says what happens as JSON lines on standard output: "shown", "step" (with the screen positions of
 // the controls the user can reach), "browser" (the hidden page's loads: busy or not, and how many have
 // started), "accepted" (the service confirmed the order), "capture", "tray",
@@ -160,6 +163,7 @@ int main(int argc, char *argv[])
     WizardConfig config{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), QString(),
                         QStringLiteral("http")};
     QString module;
+    bool holdCompletion = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -169,6 +173,8 @@ int main(int argc, char *argv[])
             config.apiScheme = value;
         else if (option == "--module")
             module = value;
+        else if (option == "--hold-completion")
+            holdCompletion = value == QLatin1String("1");
     }
 
     // As the program starts: no arguments reach the toolkit, and the wizard decides when it ends.
@@ -197,6 +203,13 @@ int main(int argc, char *argv[])
         Platform platform = qtPlatform.platform();
         platform.createBrowser = [module](QObject *parent) { return createEngineBrowser(parent, module); };
         Wizard wizard(config, platform);
+        if (holdCompletion) {
+            TimerControl &timer = *wizard.window().FormScroller;
+            timer.onTick = [&wizard, tick = timer.onTick] {
+                if (!(wizard.state().OrderAccepted && wizard.state().CurrentStep == 4))
+                    tick();
+            };
+        }
         Reporter reporter(wizard);
         wizard.show();
         const int status = app.exec();
