@@ -3,25 +3,15 @@
 // and texts that only mention an engine's host.
 #include "capture/clipboardwatcher.h"
 #include "capture/deurlencode.h"
+#include "support/describe.h"
 
 #include <QTest>
 
 using namespace tavik;
 
-namespace {
+using tavik::test::describe;
 
-// A text written so that a failure message shows every character.
-QString describe(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
-            out += c;
-        else
-            out += QStringLiteral("\\u{%1}").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
+namespace {
 
 QString capturedFrom(const QString &copied)
 {

@@ -3,6 +3,7 @@
 // many thousands of generated texts (fixed seeds, so a failure can be replayed).
 #include "capture/deurlencode.h"
 #include "literal_reference.h"
+#include "support/describe.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -12,20 +13,9 @@
 using tavik::ModuleTools_HTML_DeURLencode;
 using tavik::test::literalDeURLencode;
 
-namespace {
+using tavik::test::describe;
 
-// A text written so that a failure message shows every character.
-QString describe(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
-            out += c;
-        else
-            out += QStringLiteral("\\u{%1}").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
+namespace {
 
 // Decodes a copy of input both ways; empty when they agree, otherwise what went wrong.
 QString mismatch(const QString &input)
