@@ -18,10 +18,11 @@ using namespace tavik::test;
 namespace {
 
 const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral(
-    "http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\nhttp://rival-4.example/\r\n"
-    "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://rival-7.example/\r\nhttp://rival-8.example/\r\n"
-    "http://rival-9.example/\r\nhttp://rival-10.example/");
+const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
+                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
+                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
+                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
+                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
 const QString Email = QStringLiteral("me@my-shop.example");
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 
@@ -160,14 +161,15 @@ void TestBrokenInstall::engineRefusesRoot_data()
                           << true;
     QTest::newRow("root, effective only") << 1000u << 0u << none << true;
     QTest::newRow("root, real only") << 0u << 1000u << none << true;
-    QTest::newRow("root, sandbox switched off") << 0u << 0u << QStringList{"QTWEBENGINE_DISABLE_SANDBOX=1"}
-                                                << false;
+    QTest::newRow("root, sandbox switched off")
+        << 0u << 0u << QStringList{"QTWEBENGINE_DISABLE_SANDBOX=1"} << false;
     // The engine only asks whether the variable is there.
-    QTest::newRow("root, switch set empty") << 0u << 0u << QStringList{"QTWEBENGINE_DISABLE_SANDBOX="} << false;
+    QTest::newRow("root, switch set empty")
+        << 0u << 0u << QStringList{"QTWEBENGINE_DISABLE_SANDBOX="} << false;
     QTest::newRow("root, --no-sandbox among the flags")
         << 0u << 0u << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu  --no-sandbox"} << false;
-    QTest::newRow("root, a longer flag") << 0u << 0u
-                                         << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandboxing"} << true;
+    QTest::newRow("root, a longer flag")
+        << 0u << 0u << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandboxing"} << true;
     QTest::newRow("root, the switch under another name")
         << 0u << 0u << QStringList{"QTWEBENGINE_DISABLE_SANDBOXING=1", "NO_SANDBOX=1"} << true;
 }
