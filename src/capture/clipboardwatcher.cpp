@@ -7,10 +7,25 @@
 
 namespace tavik {
 
+namespace {
+
+// What a read stands for, as remembered and compared. A text too long to be read whole is remembered as
+// one text no read ever gives (a lone low surrogate: UTF-8 and Latin-1 never decode to one), so that it
+// counts as seen, never as captured, and any copy after it is new, as when the text itself is kept.
+QString seenText(const ClipboardRead &read)
+{
+    if (!read.tooLong)
+        return read.text;
+    static const QString tooLong(1, QChar(0xDC00));
+    return tooLong;
+}
+
+} // namespace
+
 void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read)
 {
     if (read.ok) {
-        state.ClipboardText[0] = read.text;
+        state.ClipboardText[0] = seenText(read);
         state.ClipboardSnapshotPending = false;
     } else {
         state.ClipboardSnapshotPending = true;
@@ -77,13 +92,15 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
         takeClipboardSnapshot(state, first);
         return;
     }
-    if (first.text == state.ClipboardText[0])
+    if (seenText(first) == state.ClipboardText[0])
         return;
     // 3. Read again: that text is the one examined and remembered.
     const ClipboardRead second = clipboard.text();
     if (!second.ok)
         return;
-    state.ClipboardText[0] = second.text;
+    state.ClipboardText[0] = seenText(second);
+    if (second.tooLong)
+        return; // no address is that long
     // 4-9.
     Capture capture;
     if (!captureFromText(state.ClipboardText[0], capture))

@@ -17,7 +17,8 @@ void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read);
 void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &clipboard, TrayNotifier &tray);
 
 // Texts longer than this are never taken as an address (no browser accepts one that long): a list box
-// takes seconds to lay out a line of several megabytes, and the wizard must keep answering.
+// takes seconds to lay out a line of several megabytes, and the wizard must keep answering. A read that
+// reports its text as too long to read whole (ClipboardRead::tooLong) counts the same: seen, not captured.
 inline constexpr qsizetype MaxCaptureChars = 1024 * 1024;
 
 // The candidate taken from a changed clipboard text: decoded and unwrapped. Returns false when the text

@@ -17,10 +17,13 @@ public:
 };
 
 // The clipboard's text. A clipboard without text reads as "". `ok` is false when the clipboard could
-// not be read in time (its owner does not answer); the text is then "" and means nothing.
+// not be read in time (its owner does not answer); the text is then "" and means nothing. `tooLong`
+// (with ok) says that the owner offered more text than any web address can be and that it was not read
+// whole, so that memory stays bounded: the text is then "" and stands for a text that is never captured.
 struct ClipboardRead {
     bool ok = true;
     QString text;
+    bool tooLong = false;
 };
 
 class ClipboardService {

@@ -46,6 +46,14 @@ template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 // own. A transfer that outlives its request goes on: while the clipboard stays the same its text is kept
 // for the next read, and once the clipboard has changed it is finished quietly (an incremental transfer
 // is drained so that its owner is not left waiting).
+//
+// No transfer keeps more than MaxTextBytes: a longer text reads as tooLong at once, kept as that until
+// the clipboard changes (the owner is not asked again), and the rest of its incremental transfer is
+// drained without keeping it, so that the owner finishes as it expects (simple owners serve nobody else
+// meanwhile). No transfer is drained beyond MaxDrainBytes either: it is then dropped by destroying its
+// window, which takes the property with it and tells an owner that watches the window (or gets
+// BadWindow for its next chunk) that nobody listens any more. An owner that never ends its transfer is
+// stopped so, and the worker does not go on reading it.
 class X11Clipboard::Worker {
 public:
     static std::unique_ptr<Worker> start(bool reuseUnchanged);
@@ -64,6 +72,7 @@ private:
         bool incremental = false; // INCR: chunks arrive as new values of the property
         xcb_atom_t type = XCB_NONE;
         QByteArray data;
+        std::size_t received = 0;  // bytes brought in so far, kept or not
         std::uint64_t started = 0; // order of creation, to drop the oldest abandoned ones first
     };
 
@@ -77,8 +86,11 @@ private:
     void convert(xcb_window_t window, const Transfer &transfer);
     void selectionNotify(const xcb_selection_notify_event_t *event);
     void propertyNotify(const xcb_property_notify_event_t *event);
-    bool readProperty(xcb_window_t window, xcb_atom_t property, bool keep, xcb_atom_t *type, QByteArray *data,
-                      std::size_t *length);
+    enum class PropertyRead { Failed, Read, TooLong };
+    PropertyRead readProperty(xcb_window_t window, xcb_atom_t property, bool keep, std::size_t budget,
+                              xcb_atom_t *type, QByteArray *data, std::size_t *length);
+    void markTooLong(xcb_window_t window, Transfer &transfer);
+    void settle(xcb_window_t window, const Transfer &transfer, const ClipboardRead &result);
     void finish(xcb_window_t window, const ClipboardRead &result);
     void dropTransfer(xcb_window_t window);
     void abandonTransfers();
@@ -122,7 +134,7 @@ private:
         bool valid = false;
         std::uint64_t generation = 0;
         xcb_window_t owner = XCB_NONE;
-        QString text;
+        ClipboardRead read;
     } m_last;
 };
 
@@ -132,8 +144,6 @@ namespace {
 constexpr std::size_t MaxAbandoned = 8;
 // Read a property in pieces of this many 32-bit units.
 constexpr std::uint32_t PropertyChunk = 1 << 20;
-// Room made at once for an incremental transfer that announces its size; beyond it, it grows as it comes.
-constexpr std::uint32_t MaxReserve = 64 << 20;
 } // namespace
 
 std::unique_ptr<X11Clipboard::Worker> X11Clipboard::Worker::start(bool reuseUnchanged)
@@ -361,7 +371,7 @@ void X11Clipboard::Worker::evaluate()
     }
     if (m_xfixesEvent && m_reuseUnchanged && m_last.valid && m_last.generation == m_generation &&
         m_last.owner == owner) {
-        answer({true, m_last.text});
+        answer(m_last.read);
         return;
     }
     if (m_xfixesEvent) {
@@ -426,20 +436,34 @@ void X11Clipboard::Worker::selectionNotify(const xcb_selection_notify_event_t *e
     xcb_atom_t type = XCB_NONE;
     QByteArray data;
     std::size_t length = 0;
-    if (!readProperty(event->requestor, event->property, transfer.wanted, &type, &data, &length)) {
+    switch (readProperty(event->requestor, event->property, transfer.wanted, MaxTextBytes, &type, &data,
+                         &length)) {
+    case PropertyRead::Failed:
         finish(event->requestor, {false, QString()});
         return;
+    case PropertyRead::TooLong:
+        // One property: nothing more comes, the window's end takes it.
+        finish(event->requestor, {true, QString(), true});
+        return;
+    case PropertyRead::Read:
+        break;
     }
     if (type == m_incr) {
         // Deleting the property (done by readProperty) asks the owner for the first chunk. Its value
         // is at least the size of the whole text.
         transfer.incremental = true;
         transfer.type = XCB_NONE;
-        if (transfer.wanted && data.size() >= 4) {
-            std::uint32_t size = 0;
+        std::uint32_t size = 0;
+        if (data.size() >= 4)
             std::memcpy(&size, data.constData(), 4);
-            transfer.data.reserve(qsizetype(std::min<std::uint32_t>(size, MaxReserve)));
+        if (size > MaxDrainBytes) {
+            finish(event->requestor, {true, QString(), true});
+            return;
         }
+        if (size > MaxTextBytes && transfer.wanted)
+            markTooLong(event->requestor, transfer);
+        if (transfer.wanted)
+            transfer.data.reserve(qsizetype(size));
         return;
     }
     if (!isText(type)) {
@@ -466,10 +490,26 @@ void X11Clipboard::Worker::propertyNotify(const xcb_property_notify_event_t *eve
     std::size_t length = 0;
     // The chunk goes straight behind the ones before; abandoned transfers are drained without keeping
     // their data.
-    if (!readProperty(event->window, m_property, transfer.wanted, &type, &transfer.data, &length)) {
-        finish(event->window, {false, QString()});
-        return;
+    for (bool read = false; !read;) {
+        const std::size_t bound = transfer.wanted ? MaxTextBytes : MaxDrainBytes;
+        switch (readProperty(event->window, m_property, transfer.wanted, bound - transfer.received, &type,
+                             &transfer.data, &length)) {
+        case PropertyRead::Failed:
+            finish(event->window, {false, QString()});
+            return;
+        case PropertyRead::TooLong:
+            if (!transfer.wanted) {
+                dropTransfer(event->window);
+                return;
+            }
+            markTooLong(event->window, transfer); // and read the chunk again, drained
+            break;
+        case PropertyRead::Read:
+            read = true;
+            break;
+        }
     }
+    transfer.received += length;
     if (length == 0) {
         // An empty chunk ends the transfer.
         finish(event->window,
@@ -480,24 +520,32 @@ void X11Clipboard::Worker::propertyNotify(const xcb_property_notify_event_t *eve
 }
 
 // Reads and deletes a property: its type, its bytes appended to `data` when `keep`, and its length in
-// bytes.
-bool X11Clipboard::Worker::readProperty(xcb_window_t window, xcb_atom_t property, bool keep, xcb_atom_t *type,
-                                        QByteArray *data, std::size_t *length)
+// bytes. A property longer than `budget` bytes is left unread (TooLong): its size is known from the
+// first reply, which asks for no more than the budget allows.
+X11Clipboard::Worker::PropertyRead X11Clipboard::Worker::readProperty(xcb_window_t window,
+                                                                      xcb_atom_t property, bool keep,
+                                                                      std::size_t budget, xcb_atom_t *type,
+                                                                      QByteArray *data, std::size_t *length)
 {
     std::uint32_t offset = 0;
-    bool any = false;
+    PropertyRead result = PropertyRead::Failed;
     *length = 0;
     for (;;) {
-        XcbReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, 0, window, property,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, offset, PropertyChunk),
-                                   nullptr));
+        // In 32-bit units, as the request counts: enough to see past the budget.
+        const std::uint32_t units = std::uint32_t(std::min<std::size_t>(PropertyChunk, budget / 4 + 1));
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+            nullptr));
         if (!reply)
-            return false;
-        any = true;
-        *type = reply->type;
+            break;
         const int bytes = xcb_get_property_value_length(reply.get());
+        if (*length + std::size_t(bytes) + reply->bytes_after > budget) {
+            result = PropertyRead::TooLong;
+            break;
+        }
+        result = PropertyRead::Read;
+        *type = reply->type;
         *length += std::size_t(bytes);
         if (keep)
             data->append(static_cast<const char *>(xcb_get_property_value(reply.get())), bytes);
@@ -505,9 +553,21 @@ bool X11Clipboard::Worker::readProperty(xcb_window_t window, xcb_atom_t property
             break;
         offset += std::uint32_t(bytes) / 4;
     }
-    xcb_delete_property(m_connection, window, property);
-    xcb_flush(m_connection);
-    return any;
+    // A property too long is left for the window's end, which the caller brings about: deleting it
+    // would ask the owner for more.
+    if (result == PropertyRead::Read) {
+        xcb_delete_property(m_connection, window, property);
+        xcb_flush(m_connection);
+    }
+    return result;
+}
+
+// The owner offers more than any address: answered as too long now, and the rest drained.
+void X11Clipboard::Worker::markTooLong(xcb_window_t window, Transfer &transfer)
+{
+    settle(window, transfer, {true, QString(), true});
+    transfer.wanted = false;
+    transfer.data = QByteArray();
 }
 
 bool X11Clipboard::Worker::isText(xcb_atom_t type) const
@@ -529,18 +589,24 @@ void X11Clipboard::Worker::finish(xcb_window_t window, const ClipboardRead &resu
     auto it = m_transfers.find(window);
     if (it == m_transfers.end())
         return;
-    const Transfer &transfer = it->second;
+    settle(window, it->second, result);
+    dropTransfer(window);
+}
+
+// A wanted transfer's result: kept for the next reads while the clipboard stays the same, and the answer
+// to the read waiting for it.
+void X11Clipboard::Worker::settle(xcb_window_t window, const Transfer &transfer, const ClipboardRead &result)
+{
     if (transfer.wanted) {
         if (result.ok && m_xfixesEvent && transfer.generation == m_generation) {
             m_last.valid = true;
             m_last.generation = transfer.generation;
             m_last.owner = transfer.owner;
-            m_last.text = result.text;
+            m_last.read = result;
         }
         if (m_pending && m_pendingTransfer == window)
             answer(result);
     }
-    dropTransfer(window);
 }
 
 void X11Clipboard::Worker::dropTransfer(xcb_window_t window)

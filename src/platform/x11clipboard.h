@@ -9,12 +9,24 @@
 
 #include "platform/services.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace tavik {
 
 class X11Clipboard : public ClipboardService {
 public:
+    // Another program's text is read up to this many bytes; a longer one reads as tooLong, and the rest
+    // of its transfer is dropped. The watcher never captures more than 1 Mi UTF-16 characters
+    // (MaxCaptureChars); UTF-8 takes at most 3 bytes for one of them (a 4-byte sequence gives two,
+    // every invalid byte one), Latin-1 one: 4 MiB is above every text that could still be captured, and
+    // small enough to keep the reader's memory flat whatever an owner sends.
+    static constexpr std::size_t MaxTextBytes = std::size_t(4) << 20;
+    // The rest of a longer incremental transfer is taken without being kept, so that its owner finishes;
+    // one that goes on beyond this many bytes in all (or announces more) is dropped: an owner may never
+    // end its transfer, and the reader must not spend itself on it.
+    static constexpr std::size_t MaxDrainBytes = std::size_t(64) << 20;
+
     struct Options {
         // How long text() waits for another program's answer before giving up (ok = false).
         int timeoutMs = 150;

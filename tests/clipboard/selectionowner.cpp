@@ -3,6 +3,11 @@
 //                                  all requests held so far; prints "asked" for each request it holds
 //   selectionowner reassert TEXT   takes the clipboard again, with the same window, for each line on stdin
 //   selectionowner incr-dies SIZE  starts an incremental transfer of SIZE bytes and exits after one chunk
+//   selectionowner incr-endless SIZE
+//                                  announces an incremental transfer of at least SIZE bytes and sends
+//                                  chunks for as long as the requestor takes them; prints "asked" for each
+//                                  request and "dropped BYTES" when a requestor stops listening
+//   selectionowner plain SIZE      answers with SIZE bytes in one property, however large
 // Prints "owned" each time it has taken the clipboard. Exits when another program takes it (a holding
 // owner once it has answered what it was asked).
 //
@@ -95,7 +100,13 @@ int main(int argc, char **argv)
     incr = atom("INCR");
 
     std::string text = mode == "held" || mode == "reassert" ? argv[2] : "";
-    const std::size_t incrSize = mode == "incr-dies" ? std::strtoul(argv[2], nullptr, 10) : 0;
+    const bool endless = mode == "incr-endless";
+    const std::size_t incrSize = mode == "incr-dies" || endless ? std::strtoul(argv[2], nullptr, 10) : 0;
+    if (mode == "plain")
+        text.assign(std::strtoul(argv[2], nullptr, 10), 'p');
+    // Well below the largest request without BIG-REQUESTS.
+    const std::string endlessChunk(200000, 'e');
+    std::size_t sent = 0;
     own();
 
     std::vector<xcb_selection_request_event_t> held;
@@ -119,9 +130,16 @@ int main(int argc, char **argv)
                     held.push_back(request);
                     std::printf("asked\n");
                     std::fflush(stdout);
-                } else if (mode == "incr-dies" && request.target == utf8) {
+                } else if ((mode == "incr-dies" || endless) && request.target == utf8) {
+                    if (endless) {
+                        std::printf("asked\n");
+                        std::fflush(stdout);
+                        sent = 0;
+                    }
                     const std::uint32_t size = incrSize;
-                    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    // A requestor that stops listening destroys its window.
+                    const std::uint32_t mask =
+                        XCB_EVENT_MASK_PROPERTY_CHANGE | (endless ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
                     xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
                     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor,
                                         request.property, incr, 32, 1, &size);
@@ -136,6 +154,14 @@ int main(int argc, char **argv)
                 const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
                 if (property->window == incrRequestor && property->atom == incrProperty &&
                     property->state == XCB_PROPERTY_DELETE) {
+                    if (endless) {
+                        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, incrRequestor, incrProperty,
+                                            utf8, 8, endlessChunk.size(), endlessChunk.data());
+                        xcb_flush(connection);
+                        sent += endlessChunk.size();
+                        std::free(event);
+                        continue;
+                    }
                     if (incrChunks++ > 0)
                         return 0; // leave in the middle of the transfer
                     const std::string chunk(std::min<std::size_t>(incrSize, 65536), 'x');
@@ -143,6 +169,12 @@ int main(int argc, char **argv)
                                         8, chunk.size(), chunk.data());
                     xcb_flush(connection);
                 }
+            }
+            if (type == XCB_DESTROY_NOTIFY && endless &&
+                reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == incrRequestor) {
+                std::printf("dropped %zu\n", sent);
+                std::fflush(stdout);
+                incrRequestor = XCB_NONE;
             }
             std::free(event);
         }

@@ -10,7 +10,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -72,15 +74,29 @@ QByteArray pngBytes()
     return bytes;
 }
 
-// About 10 MB of text with multi-byte characters, so that transfer chunks split characters.
-QByteArray largeText()
+// At least `bytes` of text with multi-byte characters, so that transfer chunks split characters; less
+// than one line more.
+QByteArray largeText(qsizetype bytes)
 {
     const QByteArray line = QStringLiteral("http://example.com/é東京/🙂 %1\n").toUtf8();
     QByteArray text;
-    text.reserve(10 * 1024 * 1024 + line.size());
-    for (int i = 0; text.size() < 10 * 1024 * 1024; ++i)
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
         text += line;
     return text;
+}
+
+// The test process's resident memory, reader thread included.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 // Tells when the application has handled a property change of one window: Qt takes the time of the
@@ -202,23 +218,34 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("reuseUnchanged");
+        QTest::addColumn<bool>("tooLong");
 
         const QByteArray invalid("ok \xff\xfe \xc3 end");
         const QString nonAscii =
             QStringLiteral("Grüße aus Åre — 東京 🙂\r\nhttp://例え.jp/パス");
+        // Just below the bound, in many chunks; and a text of 10 MB, which is no address.
+        const QByteArray large = largeText(qsizetype(X11Clipboard::MaxTextBytes) - 64);
+        QVERIFY(large.size() <= qsizetype(X11Clipboard::MaxTextBytes));
+        const QByteArray huge = largeText(10 * 1024 * 1024);
         for (const bool reuse : {true, false}) {
             const char *suffix = reuse ? "" : ", transferred every time";
             QTest::addRow("small%s", suffix) << QByteArray("http://www.example.com/") << QString()
-                                             << QStringLiteral("http://www.example.com/") << reuse;
-            QTest::addRow("non-ASCII%s", suffix) << nonAscii.toUtf8() << QString() << nonAscii << reuse;
-            QTest::addRow("10 MB%s", suffix)
-                << largeText() << QString() << QString::fromUtf8(largeText()) << reuse;
+                                             << QStringLiteral("http://www.example.com/") << reuse << false;
+            QTest::addRow("non-ASCII%s", suffix)
+                << nonAscii.toUtf8() << QString() << nonAscii << reuse << false;
+            QTest::addRow("4 MB%s", suffix)
+                << large << QString() << QString::fromUtf8(large) << reuse << false;
+            // xclip loses requests that come while it sends in pieces: a text too long is checked where
+            // the second read does not ask it again.
+            if (reuse)
+                QTest::addRow("10 MB") << huge << QString() << QString() << reuse << true;
             QTest::addRow("invalid UTF-8%s", suffix)
-                << invalid << QString() << QString::fromUtf8(invalid) << reuse;
+                << invalid << QString() << QString::fromUtf8(invalid) << reuse << false;
             QTest::addRow("picture only%s", suffix)
-                << pngBytes() << QStringLiteral("image/png") << QString() << reuse;
+                << pngBytes() << QStringLiteral("image/png") << QString() << reuse << false;
             QTest::addRow("Latin-1 STRING only%s", suffix)
-                << QByteArray("caf\xe9") << QStringLiteral("STRING") << QStringLiteral("café") << reuse;
+                << QByteArray("caf\xe9") << QStringLiteral("STRING") << QStringLiteral("café") << reuse
+                << false;
         }
     }
 
@@ -228,19 +255,18 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, expected);
         QFETCH(bool, reuseUnchanged);
+        QFETCH(bool, tooLong);
 
         // Every read must bring the whole text: the limit is one no transfer reaches, however slow.
         X11Clipboard clipboard({PatienceMs, reuseUnchanged});
         QVERIFY(xclip(bytes, target));
-        ClipboardRead read = clipboard.text();
-        QVERIFY(read.ok);
-        QCOMPARE(read.text.size(), expected.size());
-        QVERIFY(read.text == expected); // no 10 MB dump on failure
-
-        // Unchanged: the same again, however it is obtained.
-        read = clipboard.text();
-        QVERIFY(read.ok);
-        QVERIFY(read.text == expected);
+        for (int i = 0; i < 2; ++i) { // unchanged: the same again, however it is obtained
+            const ClipboardRead read = clipboard.text();
+            QVERIFY(read.ok);
+            QCOMPARE(read.tooLong, tooLong);
+            QCOMPARE(read.text.size(), expected.size());
+            QVERIFY(read.text == expected); // no 4 MB dump on failure
+        }
     }
 
     void noOwnerReadsAsEmpty()
@@ -378,6 +404,93 @@ private slots:
         const ClipboardRead after = readAnswered(clipboard);
         QVERIFY(after.ok);
         QCOMPARE(after.text, QString());
+    }
+
+    void textOfOneProperty_data()
+    {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<bool>("tooLong");
+        QTest::newRow("at the bound") << qulonglong(X11Clipboard::MaxTextBytes) << false;
+        QTest::newRow("one byte more") << qulonglong(X11Clipboard::MaxTextBytes + 1) << true;
+    }
+
+    void textOfOneProperty()
+    {
+        // An owner may put a text of any size in one property instead of an incremental transfer.
+        QFETCH(qulonglong, bytes);
+        QFETCH(bool, tooLong);
+        X11Clipboard clipboard({PatienceMs, true});
+        QVERIFY(testOwner({QStringLiteral("plain"), QString::number(bytes)}));
+        const ClipboardRead read = clipboard.text();
+        QVERIFY(read.ok);
+        QCOMPARE(read.tooLong, tooLong);
+        QCOMPARE(read.text.size(), tooLong ? 0 : qsizetype(bytes));
+    }
+
+    void endlessTransferKeepsMemoryFlat_data()
+    {
+        // The size an incremental transfer announces is only a lower bound: the chunks are counted too.
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("announces a small text") << QStringLiteral("1000");
+        QTest::newRow("announces 4 GB") << QStringLiteral("4294967295");
+    }
+
+    void endlessTransferKeepsMemoryFlat()
+    {
+        QFETCH(QString, announced);
+        // Far more than the bound lets in, far less than what an owner that is never stopped sends.
+        constexpr qint64 Allowed = 64 * 1024 * 1024;
+        X11Clipboard clipboard;
+        QVERIFY(xclip("http://before.example/"));
+        QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://before.example/"));
+        const qint64 before = residentBytes();
+        QVERIFY(before > 0);
+
+        QProcess *owner = testOwner({QStringLiteral("incr-endless"), announced});
+        QVERIFY(owner);
+        // Reads with the product's short limit, as the watcher's ticks do, until one tells the text is too
+        // long; the memory is looked at all along.
+        ClipboardRead read;
+        qint64 grown = 0;
+        QDeadlineTimer deadline(PatienceMs);
+        do {
+            QTest::qWait(20);
+            read = clipboard.text();
+            grown = std::max(grown, residentBytes() - before);
+        } while (!read.tooLong && grown <= Allowed && !deadline.hasExpired());
+        QVERIFY2(grown <= Allowed, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+        QVERIFY(read.ok);
+        QVERIFY(read.tooLong);
+        QCOMPARE(read.text, QString());
+
+        // The reader stops listening, the owner sees the window go, having sent no more than the reader
+        // drains: the rest of a text too long is taken without being kept, up to a bound of its own.
+        QByteArray said;
+        QDeadlineTimer told(PatienceMs);
+        while (!(said += owner->readAllStandardOutput()).contains("dropped") && !told.hasExpired())
+            owner->waitForReadyRead(100);
+        const QByteArray dropped = said.mid(said.indexOf("dropped ") + 8).split('\n').value(0);
+        QVERIFY2(said.contains("dropped"), said.constData());
+        const qulonglong sent = dropped.toULongLong();
+        qInfo("owner sent %llu bytes before it was dropped; resident memory grew by at most %lld bytes", sent,
+              grown);
+        QVERIFY(sent <= X11Clipboard::MaxDrainBytes + 200000);
+
+        // While the owner holds the clipboard, its text stays too long without asking it again.
+        for (int i = 0; i < 3; ++i) {
+            read = clipboard.text();
+            QVERIFY(read.ok && read.tooLong);
+        }
+        owner->waitForReadyRead(200);
+        said += owner->readAllStandardOutput();
+        QCOMPARE(said.count("asked"), 1);
+        QVERIFY(residentBytes() - before <= Allowed);
+
+        // The next copy is read.
+        QVERIFY(xclip("http://next.example/"));
+        read = readAnswered(clipboard);
+        QVERIFY(!read.tooLong);
+        QCOMPARE(read.text, QStringLiteral("http://next.example/"));
     }
 
     void wizardsOwnCopy()

@@ -422,16 +422,17 @@ void TestCapture::largeText()
     QCOMPARE(m_f->window().FrameText[2]->text().size(), big.size());
 
     // Ten megabytes is no address: while it comes and once it is there, every tick returns at once; it is
-    // seen, not captured, and the next copy is captured as usual.
+    // seen, not captured, not even kept, and the next copy is captured as usual.
     QByteArray huge = "http://huge.example/";
     huge += QByteArray(10 * 1024 * 1024 - huge.size(), 'y');
     QVERIFY(m_owner.copy(huge));
     QDeadlineTimer deadline(PatienceMs);
-    while (m_f->state().ClipboardText[0].size() != huge.size() && !deadline.hasExpired()) {
+    while (m_f->state().ClipboardText[0] == QString::fromLatin1(big) && !deadline.hasExpired()) {
         answeringTick();
         QTest::qWait(20);
     }
-    QCOMPARE(m_f->state().ClipboardText[0].size(), huge.size());
+    QVERIFY(m_f->state().ClipboardText[0] != QString::fromLatin1(big));
+    QVERIFY(m_f->state().ClipboardText[0].size() < MaxCaptureChars);
     for (int i = 0; i < 2; ++i)
         answeringTick();
     QCOMPARE(m_f->state().CompetitorCount, 1);
