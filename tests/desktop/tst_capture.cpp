@@ -1,5 +1,6 @@
-// Competitor capture on a real X server: another program (xclip) owns the clipboard, the wizard reads
-// it through its own X connection, decodes, unwraps, appends, counts and announces.
+// Competitor capture on a real X server: another program (xclip; a GTK 3 program, a Qt program and xsel
+// for the way each offers its text) owns the clipboard, the wizard reads it through its own X
+// connection, decodes, unwraps, appends, counts and announces.
 #include "capture/clipboardwatcher.h"
 #include "platform/x11clipboard.h"
 #include "support/fakes.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
 #include <csignal>
@@ -43,19 +45,32 @@ public:
     // Returns once the new xclip holds the clipboard; the one before loses it to it, as with a user's copy.
     bool copy(const QByteArray &data, const QString &type = QStringLiteral("UTF8_STRING"))
     {
-        const xcb_window_t before = owner();
         auto file = std::make_unique<QTemporaryFile>();
         if (!file->open())
             return false;
         file->write(data);
         file->flush();
-        auto process = std::make_unique<QProcess>();
         // -quiet keeps xclip in the foreground, so its process can be stopped and killed.
-        process->start(QStringLiteral("xclip"),
-                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                        QStringLiteral("-t"), type, QStringLiteral("-i"), file->fileName()});
+        if (!start(QStringLiteral("xclip"),
+                   {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                    QStringLiteral("-t"), type, QStringLiteral("-i"), file->fileName()}))
+            return false;
+        m_file = std::move(file);
+        return true;
+    }
+
+    // Another program that copies as it starts and stays, given `input` on its standard input; returns
+    // once it holds the clipboard.
+    bool start(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+    {
+        const xcb_window_t before = owner();
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
         if (!process->waitForStarted(PatienceMs))
             return false;
+        process->write(input);
+        process->closeWriteChannel();
         QDeadlineTimer deadline(PatienceMs);
         for (xcb_window_t now = owner(); now == before || now == XCB_NONE; now = owner()) {
             if (deadline.hasExpired() || process->state() != QProcess::Running)
@@ -64,7 +79,6 @@ public:
         }
         end(m_process.get());
         m_process = std::move(process);
-        m_file = std::move(file);
         return true;
     }
 
@@ -132,6 +146,8 @@ private slots:
     void frozenOwnerDoesNotFreezeTheWizard();
     void largeText();
     void realTimerCaptures();
+    void realOwners_data();
+    void realOwners();
 
 private:
     // Copies and waits for the reader to see the new text (or `expected`), then runs one tick.
@@ -447,6 +463,81 @@ void TestCapture::realTimerCaptures()
     m_f->window().FormScroller->setInterval(500);
     QVERIFY(m_owner.copy("http://by-the-timer.example/"));
     QTRY_COMPARE_WITH_TIMEOUT(listLines(), QStringList{"http://by-the-timer.example/"}, PatienceMs);
+}
+
+void TestCapture::realOwners_data()
+{
+    // Programs offer their text each in its own way: the targets they list, incremental transfers, the time
+    // they take to answer. Each copies real links of the kinds users copy.
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("line");
+
+    QList<std::pair<const char *, std::pair<QString, QString>>> texts = {
+        {"Google url=, %26 in the target",
+         {"https://www.google.com/url?sa=t&rct=j&q=&esrc=s&source=web&cd=1&ved=2ahUKEwjx7Zb1qZT9AhVHgv0H"
+          "&url=https%3A%2F%2Fshop.example%2Fp%3Fid%3D5%26color%3Dred&usg=AOvVaw3xJd2m8rZl9nXbPq0Lk1Ys",
+          "https://shop.example/p?id=5&color=red"}},
+        {"Google q=, double-encoded",
+         {"https://www.google.de/url?q=https://de.wiki.example/wiki/K%25C3%25A4se%3Faction%3Dhistory"
+          "&sa=U&ved=2ahUKEwiY2c3rqpT9&usg=AOvVaw0a8K",
+          u"https://de.wiki.example/wiki/K\u00E4se?action=history"_qs}},
+        {"Bing",
+         {"https://www.bing.com/ck/a?!&&p=8d2c&ptn=3&ver=2&hsh=4&u=a1aHR0cHM6Ly93d3cucml2YWwuZXhhbXBsZS9wcm9k"
+          "dWt0ZS9rw6RzZT9mYXJiZT1yb3QmZ3LDtsOfZT0yJmVtb2ppPfCfmIA&ntb=1",
+          u"https://www.rival.example/produkte/k\u00E4se?farbe=rot&gr\u00F6\u00DFe=2&emoji=\U0001F600"_qs}},
+        {"DuckDuckGo",
+         {"https://duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.rival.example%2Fsuche%3Fq%3Dcaf%C3%A9%26page%3D2"
+          "&rut=6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b0c9d8e7f6a5b",
+          u"https://www.rival.example/suche?q=caf\u00E9&page=2"_qs}},
+        {"address in its characters",
+         {u"https://例え.example/wiki/K\u00E4se?q=\U0001F600"_qs,
+          u"https://例え.example/wiki/K\u00E4se?q=\U0001F600"_qs}},
+    };
+    // Longer than the largest request without BIG-REQUESTS: owners that then send in pieces (xsel) do.
+    const QString longPath = QStringLiteral("seite-").repeated(60000);
+    texts.append(
+        {"long, sent in pieces",
+         {"https://www.google.com/url?q=https://www.rival.example/" + longPath + "%3Fa%3D1%26b%3D2&sa=U",
+          "https://www.rival.example/" + longPath + "?a=1&b=2"}});
+    for (const char *owner : {"GTK 3", "Qt", "xsel"}) {
+        for (const auto &text : texts)
+            QTest::addRow("%s, %s", owner, text.first) << owner << text.second.first << text.second.second;
+    }
+}
+
+void TestCapture::realOwners()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, copied);
+    QFETCH(QString, line);
+    if (owner == QLatin1String("GTK 3")) {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QProcess probe;
+        probe.start(python,
+                    {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0'); "
+                                                          "from gi.repository import Gtk")});
+        TAVIK_REQUIRE(probe.waitForFinished(PatienceMs) && probe.exitStatus() == QProcess::NormalExit &&
+                          probe.exitCode() == 0,
+                      "GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
+        QVERIFY(m_owner.start(python, {qEnvironmentVariable("TAVIK_TEST_GTK_OWNER")}, copied.toUtf8()));
+    } else if (owner == QLatin1String("Qt")) {
+        QVERIFY(m_owner.start(qEnvironmentVariable("TAVIK_TEST_QT_OWNER"), {}, copied.toUtf8()));
+    } else {
+        TAVIK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xsel")).isEmpty(), "xsel");
+        // --nodetach keeps xsel in the foreground, so that its process can be ended.
+        QVERIFY(m_owner.start(
+            QStringLiteral("xsel"),
+            {QStringLiteral("--clipboard"), QStringLiteral("--input"), QStringLiteral("--nodetach")},
+            copied.toUtf8()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_clipboard->text().text == copied, PatienceMs);
+    m_f->wizard->FormScroller_Timer();
+    QCOMPARE(listLines().size(), 1);
+    QVERIFY2(listLines().constFirst() == line, qPrintable(listLines().constFirst().left(300)));
+    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfo),
+             captureTrayMessage(line).left(255));
 }
 
 QTEST_MAIN(TestCapture)
