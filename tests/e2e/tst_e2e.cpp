@@ -35,7 +35,8 @@ const QString CaptionPattern = QStringLiteral("^Tavik Wizard - powered by ");
 // the event comes, so only a failing test pays it.
 constexpr int MachineWaitMs = 120000;
 
-// What is copied from a page of search results, and the line the wizard makes of it.
+// What is copied from a page of search results, and the line the wizard makes of it (UTF-8): the
+// target of a redirect link whole, an encoded "&" in it included, its characters decoded.
 struct Link {
     const char *copied;
     const char *listed;
@@ -58,28 +59,26 @@ const Link Links[] = {
     {"https://www.rival-four.example/about-us.html", "https://www.rival-four.example/about-us.html"},
     {"https://www.google.com/"
      "url?sa=t&rct=j&q=&esrc=s&source=web&cd=5&cad=rja&uact=8&ved=2ahUKEwiP3a2LqpT9AhWN8LsIHd"
-     "0_CxQQFnoECBEQAQ&url=https%3A%2F%2Fwww.rival-five.example%2Fpricing%3Fplan%3Dpro&usg="
-     "AOvVaw2Lm9Ue3Wq7Ty1Zp0Ks",
-     "https://www.rival-five.example/pricing?plan=pro"},
+     "0_CxQQFnoECBEQAQ&url=https%3A%2F%2Fwww.rival-five.example%2Fpricing%3Fplan%3Dpro%26period%3Dyear"
+     "&usg=AOvVaw2Lm9Ue3Wq7Ty1Zp0Ks",
+     "https://www.rival-five.example/pricing?plan=pro&period=year"},
     // Some result pages carry the target unencoded.
     {"https://www.google.co.uk/url?sa=t&source=web&rct=j&opi=89978449&url=https://www.rival-six.example/"
      "&ved=2ahUKEwi"
      "Y2c3rqpT9AhUQ_7sIHXk1BxYQFnoECAoQAQ&usg=AOvVaw0a8Kq2Zt5Rm1Wx9Yb3Nc",
      "https://www.rival-six.example/"},
-    {"https://www.google.de/"
-     "url?sa=t&rct=j&q=&esrc=s&source=web&cd=7&ved=2ahUKEwiY2c3rqpT9AhUQ_7sIHXk1BxYQFnoECBIQAQ&"
-     "url=https%3A%2F%2Frival-seven.example%2Fde%2Fstartseite&usg=AOvVaw3Jd8Pq1Rt6Xz0Wm4Ly",
-     "https://rival-seven.example/de/startseite"},
+    {"https://duckduckgo.com/l/?uddg=https%3A%2F%2Frival-seven.example%2Fde%2FK%C3%A4se%3Fsorte%3Dalt%26"
+     "seite%3D2&rut=6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b0c9d8e7f6a5b",
+     "https://rival-seven.example/de/K\xc3\xa4se?sorte=alt&seite=2"},
     {"https://www.google.com/"
      "url?sa=t&rct=j&q=&esrc=s&source=web&cd=8&cad=rja&uact=8&ved=2ahUKEwiY2c3rqpT9AhUQ_7sIH"
      "Xk1BxYQFnoECBMQAQ&url=https%3A%2F%2Fwww.rival-eight.example%2Fcase-studies%2F%23results&usg="
      "AOvVaw1Hh7Gt",
      "https://www.rival-eight.example/case-studies/#results"},
     {"http://www.rival-nine.example/", "http://www.rival-nine.example/"},
-    {"https://www.google.com/"
-     "url?sa=t&rct=j&q=&esrc=s&source=web&cd=10&ved=2ahUKEwiY2c3rqpT9AhUQ_7sIHXk1BxYQFnoECBY"
-     "QAQ&url=https%3A%2F%2Fwww.rival-ten.example%2Fproducts%2Fcontent-audit&usg=AOvVaw2Ww5Qe",
-     "https://www.rival-ten.example/products/content-audit"},
+    {"https://www.bing.com/ck/a?!&&p=8d2c0e7b1f&ptn=3&ver=2&hsh=4&fclid=1a2b3c4d&psq=k%c3%a4se&u=a1"
+     "aHR0cHM6Ly93d3cucml2YWwtdGVuLmV4YW1wbGUvcHJvZHVrdGUva8Okc2U_c29ydGU9YWx0JnNlaXRlPTI&ntb=1",
+     "https://www.rival-ten.example/produkte/k\xc3\xa4se?sorte=alt&seite=2"},
 };
 
 // Runs a tool to its end and gives its standard output.
@@ -472,7 +471,7 @@ void TestEndToEnd::orderFromStartToFinish()
     QCOMPARE(order[QStringLiteral("website")].toString(), Website);
     QStringList listed;
     for (const Link &link : Links)
-        listed << QString::fromLatin1(link.listed);
+        listed << QString::fromUtf8(link.listed);
     QCOMPARE(order[QStringLiteral("competitors")].toString(), listed.join(QStringLiteral("\r\n")));
     QCOMPARE(order[QStringLiteral("passwordSha256")].toString(),
              StandInService::saltedHash(order[QStringLiteral("passwordSalt")].toString(), Password));
