@@ -3,8 +3,8 @@
 // a question is open, after the order was accepted, and Finish. Every time the process ends by itself,
 // cleanly (in a sanitizer build: without a report), and leaves no process of its own behind, the
 // browser engine's helpers included. Once the service has accepted the order, its identification is in
-// the settings file however the wizard ended, kill -9 after completion included, and the next start
-// shows it in the caption.
+// the settings file however the wizard ended, and the next start shows it in the caption (kill -9 after
+// completion: tst_storefaults).
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
@@ -62,7 +62,6 @@ private slots:
     void initTestCase();
     void everyMoment_data();
     void everyMoment();
-    void killedAfterCompletion();
 };
 
 void TestClosing::initTestCase()
@@ -237,28 +236,6 @@ void TestClosing::everyMoment()
     } else {
         QCOMPARE(savedId(wizard), std::nullopt);
     }
-}
-
-void TestClosing::killedAfterCompletion()
-{
-    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(service.start());
-    WizardProcess wizard;
-    QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
-    QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
-    QVERIFY2(wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
-                            [](const QJsonObject &l) { return l.value("step").toInt() == 5; }),
-             qPrintable(wizard.transcript()));
-    // Nothing is left for an ending to save: the identification is on disk the moment page 5 shows.
-    wizard.kill9();
-    QVERIFY(wizard.waitForExit());
-    QCOMPARE(wizard.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(!wizard.hasSaid(QStringLiteral("quit")), qPrintable(wizard.transcript()));
-    const QList<QJsonObject> orders = service.orders();
-    QCOMPARE(orders.size(), 1);
-    const QString id = orders[0].value("order").toString();
-    QCOMPARE(savedId(wizard), std::optional<QString>(id));
-    verifyNextStartShows(wizard, service.hostAndPort(), id);
 }
 
 QTEST_GUILESS_MAIN(TestClosing)
