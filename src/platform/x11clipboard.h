@@ -24,8 +24,9 @@ public:
     static constexpr std::size_t MaxTextBytes = std::size_t(4) << 20;
     // The rest of a longer incremental transfer is taken without being kept, so that its owner finishes;
     // one that goes on beyond this many bytes in all (or announces more) is dropped: an owner may never
-    // end its transfer, and the reader must not spend itself on it.
-    static constexpr std::size_t MaxDrainBytes = std::size_t(64) << 20;
+    // end its transfer, and the reader must not spend itself on it. Four times the bound: texts a few
+    // times too long still end as their owner expects.
+    static constexpr std::size_t MaxDrainBytes = std::size_t(16) << 20;
 
     struct Options {
         // How long text() waits for another program's answer before giving up (ok = false).

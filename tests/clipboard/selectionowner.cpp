@@ -162,8 +162,10 @@ int main(int argc, char **argv)
                         std::free(event);
                         continue;
                     }
-                    if (incrChunks++ > 0)
+                    if (incrChunks++ > 0) {
+                        std::free(event);
                         return 0; // leave in the middle of the transfer
+                    }
                     const std::string chunk(std::min<std::size_t>(incrSize, 65536), 'x');
                     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, incrRequestor, incrProperty, utf8,
                                         8, chunk.size(), chunk.data());
