@@ -333,9 +333,11 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     const QPoint at = buttonPoint(f, 1, caption);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 2);
-    // Both clicks are in: the first moved on to the setup page; the second did not press ANALYSE!.
-    QTRY_COMPARE_WITH_TIMEOUT(counter.releases, 2, PatienceMs);
+    // Both clicks are in (or an order went out, hiding the button before its second release): the first
+    // moved on to the setup page; the second did not press ANALYSE!.
+    QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().CurrentStep > 3, PatienceMs);
     QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(counter.releases, 2);
     QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
     QVERIFY(f.window().FormImage[1]->isVisible());
     QVERIFY(f.messageBox.asked.isEmpty());
