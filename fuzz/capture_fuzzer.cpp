@@ -13,7 +13,7 @@
 // for the title comes from the first four bytes of the rest.
 #include "capture/clipboardwatcher.h"
 #include "capture/deurlencode.h"
-#include "core/textrules.h"
+#include "model/textrules.h"
 #include "notify/traynotifier.h"
 
 #include <QRegularExpression>

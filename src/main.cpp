@@ -1,7 +1,7 @@
 // Tavik Wizard: orders a content-analysis report in six pages.
-#include "core/config.h"
-#include "core/wizard.h"
-#include "platform/qtplatform.h"
+#include "model/config.h"
+#include "app/wizard.h"
+#include "platform/qt/qtplatform.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -3,7 +3,7 @@
 //   transferEachRead X11Clipboard told to transfer the whole text on every read
 //   qtClipboard      QClipboard::text(), which transfers on every read and may wait long for an owner
 // Wall-clock time: the work happens in another thread, the X server and xclip.
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // One run of the engine's costs, printed as one JSON object: wall-clock milliseconds of each step and
 // the memory (kB) of this process and of all the engine's processes below it.
-#include "platform/enginemodule.h"
+#include "platform/qt/enginemodule.h"
 
 #include <QApplication>
 #include <QDir>

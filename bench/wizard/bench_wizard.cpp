@@ -9,8 +9,8 @@
 // `bench_wizard --targets` prints, as JSON, where the controls that bench/run clicks sit in the window
 // (logical pixels from the window's top left corner, at the designed client size), so scripts that
 // drive the real program with xdotool follow the layout code instead of copying its numbers.
-#include "core/wizard.h"
-#include "platform/qtplatform.h"
+#include "app/wizard.h"
+#include "platform/qt/qtplatform.h"
 #include "ui/relayout.h"
 
 #include <QApplication>

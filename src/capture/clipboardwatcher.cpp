@@ -2,7 +2,7 @@
 
 #include "capture/addressdecode.h"
 #include "capture/redirects.h"
-#include "core/textrules.h"
+#include "model/textrules.h"
 #include "notify/traynotifier.h"
 
 namespace tavik {

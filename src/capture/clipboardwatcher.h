@@ -2,8 +2,8 @@
 // redirect link, appended to the competitor list, counted and announced.
 #pragma once
 
-#include "core/wizardstate.h"
-#include "core/wizardwindow.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 #include "platform/services.h"
 
 namespace tavik {

@@ -39,6 +39,7 @@ struct Platform {
     Launcher *launcher = nullptr;
     AppControl *app = nullptr;
     TrayShell *tray = nullptr;
+    WindowHints *windowHints = nullptr;
     // Makes the browser when the first order is placed, or says why it cannot.
     std::function<MadeBrowser(QObject *parent)> createBrowser;
 };

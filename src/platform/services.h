@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace tavik {
 
 enum class MessageButtons { Ok, YesNo, RetryCancel };
@@ -65,6 +67,14 @@ public:
     virtual void endNow() = 0;
     // True once endNow() has been called; code after a nested wait must check it and return.
     virtual bool ending() const = 0;
+};
+
+// What a window asks of the desktop's window manager beyond what the toolkit says for it.
+class WindowHints {
+public:
+    virtual ~WindowHints() = default;
+    // Leaves a top-level window out of the task bar. Called before the window is first shown.
+    virtual void keepOutOfTaskBar(QWidget *window) = 0;
 };
 
 } // namespace tavik

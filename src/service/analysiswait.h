@@ -2,8 +2,8 @@
 // accepted the wizard shows the order's identification and delivery time.
 #pragma once
 
-#include "core/wizardstate.h"
-#include "core/wizardwindow.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 #include "platform/services.h"
 
 #include <functional>

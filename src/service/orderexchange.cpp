@@ -1,7 +1,7 @@
 #include "service/orderexchange.h"
 
-#include "core/textrules.h"
-#include "core/wizard.h"
+#include "model/textrules.h"
+#include "app/wizard.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

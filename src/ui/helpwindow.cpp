@@ -1,6 +1,7 @@
 #include "ui/helpwindow.h"
 
-#include "core/config.h"
+#include "model/config.h"
+#include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -17,10 +18,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextObjectInterface>
-#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
-
-#include <xcb/xcb.h>
 
 namespace tavik {
 
@@ -123,7 +121,7 @@ private:
 
 QPointer<HelpWindow> HelpWindow::s_current;
 
-HelpWindow *HelpWindow::open(QWidget *owner, const WizardConfig &config)
+HelpWindow *HelpWindow::open(QWidget *owner, const WizardConfig &config, WindowHints *hints)
 {
     if (HelpWindow *open = s_current.data()) {
         if (open->isMinimized())
@@ -135,6 +133,7 @@ HelpWindow *HelpWindow::open(QWidget *owner, const WizardConfig &config)
     }
     QWidget *ownerWindow = owner ? owner->window() : nullptr;
     auto *help = new HelpWindow(ownerWindow, config);
+    help->m_hints = hints;
     s_current = help;
     // Placed each time it is loaded; while it stays open, the user's placement holds.
     help->placeCentredOn(ownerWindow);
@@ -237,8 +236,9 @@ void HelpWindow::resizeEvent(QResizeEvent *event)
 void HelpWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        keepOutOfTaskBar();
+    // Windows leaves owned windows out of the task bar by itself; other desktops are asked to.
+    if (!event->spontaneous() && m_hints)
+        m_hints->keepOutOfTaskBar(this);
 }
 
 void HelpWindow::closeEvent(QCloseEvent *event)
@@ -309,43 +309,6 @@ void HelpWindow::placeCentredOn(QWidget *ownerWindow)
         area.moveCenter(screen->availableGeometry().center());
     }
     setGeometry(area);
-}
-
-void HelpWindow::keepOutOfTaskBar()
-{
-    // Windows leaves owned windows out of the task bar by itself. On X11 a transient window is left
-    // out by most task bars, but not all; the EWMH hint says it to every one. Qt merges its own
-    // _NET_WM_STATE with what is already there when it maps the window, so this must come first.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || !windowHandle())
-        return;
-    xcb_connection_t *connection = x11->connection();
-    const auto window = static_cast<xcb_window_t>(winId());
-    auto atom = [connection](const char *name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skipTaskBar = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskBar == XCB_ATOM_NONE)
-        return;
-
-    bool present = false;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        for (uint32_t i = 0; i < reply->value_len; ++i)
-            present = present || atoms[i] == skipTaskBar;
-    }
-    free(reply);
-    if (!present)
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
-                            &skipTaskBar);
-    xcb_flush(connection);
 }
 
 } // namespace tavik

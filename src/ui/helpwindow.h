@@ -11,6 +11,7 @@ class QTextBrowser;
 namespace tavik {
 
 struct WizardConfig;
+class WindowHints;
 
 // A modeless window owned by the wizard window that shows the guide in one text area filling it.
 // There is at most one at a time; closing it destroys it, and the next opening starts the guide afresh.
@@ -23,7 +24,8 @@ public:
 
     // The Help command. Opens the window centred on `owner`'s window, or, when it is already open,
     // brings that same window forward. The window stays in front of its owner and dies with it.
-    static HelpWindow *open(QWidget *owner, const WizardConfig &config);
+    // `hints`, when given, keeps it out of the desktop's task bar.
+    static HelpWindow *open(QWidget *owner, const WizardConfig &config, WindowHints *hints = nullptr);
     // The open Help window, or nullptr.
     static HelpWindow *current();
 
@@ -45,10 +47,10 @@ private:
     HelpWindow(QWidget *owner, const WizardConfig &config);
     void Form_Resize();
     void placeCentredOn(QWidget *ownerWindow);
-    void keepOutOfTaskBar();
     void fitPictures();
 
     QTextBrowser *m_richTextBox = nullptr;
+    WindowHints *m_hints = nullptr;
     QHash<QString, QSizeF> m_pictureSizes; // design size of each picture of the guide, by name
     static QPointer<HelpWindow> s_current;
 };

@@ -1,8 +1,8 @@
 // The sample report on the introduction page: dragged with the mouse, scrolled by holding an arrow.
 #pragma once
 
-#include "core/wizardstate.h"
-#include "core/wizardwindow.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 
 namespace tavik {
 

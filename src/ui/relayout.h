@@ -2,8 +2,8 @@
 // every pass, then the page in front.
 #pragma once
 
-#include "core/wizardstate.h"
-#include "core/wizardwindow.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 
 namespace tavik {
 

@@ -1,5 +1,5 @@
 // Without an X11 session the clipboard is Qt's, texts and all.
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // The read limit is exercised only with owners that are late on purpose (stopped, or holding the request
 // until the test lets it go). Texts are checked with a limit the slowest machine meets, so that a large
 // transfer on a busy machine is never mistaken for a late owner.
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 #include "support/patience.h"
 
 #include <QAbstractNativeEventFilter>

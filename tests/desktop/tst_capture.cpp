@@ -2,7 +2,7 @@
 // for the way each offers its text) owns the clipboard, the wizard reads it through its own X
 // connection, decodes, unwraps, appends, counts and announces.
 #include "capture/clipboardwatcher.h"
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"

@@ -473,8 +473,8 @@ void TestEndToEnd::orderFromStartToFinish()
     for (const Link &link : Links)
         listed << QString::fromUtf8(link.listed);
     QCOMPARE(order[QStringLiteral("competitors")].toString(), listed.join(QStringLiteral("\r\n")));
-    QCOMPARE(order[QStringLiteral("passwordSha256")].toString(),
-             StandInService::saltedHash(order[QStringLiteral("passwordSalt")].toString(), Password));
+    QCOMPARE(order[QStringLiteral("passwordPbkdf2Sha256")].toString(),
+             StandInService::passwordKey(order, Password));
     m_orderId = order[QStringLiteral("order")].toString();
     QVERIFY(m_orderId.startsWith(QLatin1String("TVK-")));
 

@@ -1,5 +1,5 @@
 // The engine module's Browser, loaded the way the wizard loads it, against pages served on loopback.
-#include "platform/enginemodule.h"
+#include "platform/qt/enginemodule.h"
 #include "platform/webengine/enginebrowser.h"
 
 #include <QApplication>

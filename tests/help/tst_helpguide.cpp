@@ -1,6 +1,6 @@
 // The guide as the Help window shows it: its headings in order, its typography, the pictures below the
 // right tips, and the vendor's addresses as plain text.
-#include "core/config.h"
+#include "model/config.h"
 #include "ui/helpwindow.h"
 
 #include <QFontInfo>

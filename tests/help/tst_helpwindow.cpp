@@ -1,6 +1,6 @@
 // The Help window as a window: one at a time, owned by the wizard, placed on it, sized, kept flush,
 // and fresh after every close.
-#include "core/config.h"
+#include "model/config.h"
 #include "support/patience.h"
 #include "ui/helpwindow.h"
 

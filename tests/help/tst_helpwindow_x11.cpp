@@ -1,6 +1,7 @@
 // The Help window as a real X server sees it: left out of task bars, transient for the wizard (so the
 // window manager keeps it in front), without a minimise button, and raised by a second Help press.
-#include "core/config.h"
+#include "model/config.h"
+#include "platform/x11/windowhints.h"
 #include "support/patience.h"
 #include "support/require.h"
 #include "ui/helpwindow.h"
@@ -104,6 +105,7 @@ private slots:
 
 private:
     std::unique_ptr<QWidget> m_owner;
+    tavik::X11WindowHints m_hints;
 };
 
 void TestHelpWindowX11::initTestCase()
@@ -131,7 +133,7 @@ void TestHelpWindowX11::cleanup()
 void TestHelpWindowX11::leftOutOfTheTaskBarEveryTimeItOpens()
 {
     for (int opening = 0; opening < 2; ++opening) {
-        HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
+        HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig(), &m_hints);
         QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
         const QList<quint32> state = windowProperty(help->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM);
         QVERIFY2(state.contains(atom("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(QString::number(opening)));
@@ -145,7 +147,7 @@ void TestHelpWindowX11::leftOutOfTheTaskBarEveryTimeItOpens()
 
 void TestHelpWindowX11::transientForTheWizard()
 {
-    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
+    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig(), &m_hints);
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QCOMPARE(windowProperty(help->winId(), "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW),
              QList<quint32>{quint32(m_owner->winId())});
@@ -158,7 +160,7 @@ void TestHelpWindowX11::transientForTheWizard()
 
 void TestHelpWindowX11::noMinimiseButton()
 {
-    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
+    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig(), &m_hints);
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     const QList<quint32> hints = windowProperty(help->winId(), "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
     QCOMPARE(hints.size(), 5);
@@ -175,7 +177,7 @@ void TestHelpWindowX11::noMinimiseButton()
 
 void TestHelpWindowX11::secondHelpPressBringsItInFront()
 {
-    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
+    HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig(), &m_hints);
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     QTRY_VERIFY_WITH_TIMEOUT(isAbove(help, m_owner.get()), PatienceMs);
 
@@ -183,7 +185,7 @@ void TestHelpWindowX11::secondHelpPressBringsItInFront()
     m_owner->raise();
     QTRY_VERIFY_WITH_TIMEOUT(isAbove(m_owner.get(), help), PatienceMs);
 
-    QCOMPARE(HelpWindow::open(m_owner.get(), testConfig()), help);
+    QCOMPARE(HelpWindow::open(m_owner.get(), testConfig(), &m_hints), help);
     QTRY_VERIFY_WITH_TIMEOUT(isAbove(help, m_owner.get()), PatienceMs);
 }
 

@@ -4,7 +4,7 @@
 // The test installs this build into a scratch prefix, moves the tree, copies itself into the moved
 // bin/ and runs that copy, which makes a browser the way the program does and says which module it
 // loaded.
-#include "platform/enginemodule.h"
+#include "platform/qt/enginemodule.h"
 #include "support/patience.h"
 
 #include <QApplication>

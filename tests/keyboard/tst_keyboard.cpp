@@ -1,6 +1,6 @@
 // The wizard without a mouse: a whole order placed with keys alone, the keys of hidden buttons dead,
 // and what a screen reader finds (names, descriptions, push buttons it can press).
-#include "core/keyboardaccess.h"
+#include "app/keyboardaccess.h"
 #include "support/fakes.h"
 
 #include <QAccessible>

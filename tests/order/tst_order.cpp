@@ -1,5 +1,5 @@
 // Orders placed by the real wizard through the real browser engine with the stand-in service.
-#include "platform/enginemodule.h"
+#include "platform/qt/enginemodule.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"
@@ -104,8 +104,7 @@ void TestOrder::acceptedOrderEndToEnd()
     QCOMPARE(order.value("website").toString(), QStringLiteral("http://www.my-shop.example/page.html"));
     // Only spaces at the ends are trimmed; the list keeps its CR-LF breaks.
     QCOMPARE(order.value("competitors").toString(), Competitors.left(Competitors.size() - 1));
-    QCOMPARE(order.value("passwordSha256").toString(),
-             StandInService::saltedHash(order.value("passwordSalt").toString(), Password));
+    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(order, Password));
     QCOMPARE(order.value("host").toString(), service.hostAndPort());
 
     const QString id = order.value("order").toString();

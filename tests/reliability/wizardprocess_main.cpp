@@ -14,9 +14,9 @@
 // "left loop" and "exited" (everything is destroyed).
 // One line on standard input, "session-end", makes the application ask the wizard to save its data
 // as the session manager does when the desktop is logging out.
-#include "core/wizard.h"
-#include "platform/enginemodule.h"
-#include "platform/qtplatform.h"
+#include "app/wizard.h"
+#include "platform/qt/enginemodule.h"
+#include "platform/qt/qtplatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

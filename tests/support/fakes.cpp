@@ -1,6 +1,6 @@
 #include "support/fakes.h"
 
-#include "platform/enginemodule.h"
+#include "platform/qt/enginemodule.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

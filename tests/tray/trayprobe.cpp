@@ -8,7 +8,7 @@
 //                         texts of Qt's balloon when one is shown
 //   {"do": "quit"}     -> the application quits as the wizard does when it ends
 #include "notify/traynotifier.h"
-#include "platform/qttrayshell.h"
+#include "platform/qt/qttrayshell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

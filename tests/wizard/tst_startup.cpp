@@ -1,5 +1,5 @@
 // Start-up, saved settings, hint fields, the window model's settings that users meet, focus order.
-#include "platform/qtservices.h"
+#include "platform/qt/qtservices.h"
 #include "support/fakes.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Walks the real wizard window through its six pages and saves what the X server shows of each, at
 // the design size and at a large size, for the documentation.
-#include "core/wizard.h"
-#include "platform/qtplatform.h"
+#include "app/wizard.h"
+#include "platform/qt/qtplatform.h"
 #include "ui/helpwindow.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/designtexts.h"
+#include "model/designtexts.h"
 
 namespace tavik::DesignTexts {
 

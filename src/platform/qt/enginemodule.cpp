@@ -1,4 +1,4 @@
-#include "enginemodule.h"
+#include "platform/qt/enginemodule.h"
 
 #include <QCoreApplication>
 #include <QDir>

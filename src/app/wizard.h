@@ -2,9 +2,9 @@
 // be left, the close confirmation and the dispatch of the one timer.
 #pragma once
 
-#include "core/config.h"
-#include "core/wizardstate.h"
-#include "core/wizardwindow.h"
+#include "model/config.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 #include "platform/platform.h"
 
 #include <QObject>

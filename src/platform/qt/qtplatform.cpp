@@ -1,9 +1,10 @@
-#include "platform/qtplatform.h"
+#include "platform/qt/qtplatform.h"
 
-#include "platform/enginemodule.h"
-#include "platform/qtservices.h"
-#include "platform/qttrayshell.h"
-#include "platform/x11clipboard.h"
+#include "platform/qt/enginemodule.h"
+#include "platform/qt/qtservices.h"
+#include "platform/qt/qttrayshell.h"
+#include "platform/x11/windowhints.h"
+#include "platform/x11/x11clipboard.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@ struct QtPlatform::Services {
     QtLauncher launcher;
     QtAppControl app;
     QtTrayShell tray;
+    X11WindowHints windowHints;
 };
 
 QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
@@ -26,6 +28,7 @@ QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
     m_platform.launcher = &m_services->launcher;
     m_platform.app = &m_services->app;
     m_platform.tray = &m_services->tray;
+    m_platform.windowHints = &m_services->windowHints;
     m_platform.createBrowser = [](QObject *parent) {
         return startEngine(parent, engineModuleFiles(QCoreApplication::applicationDirPath()));
     };

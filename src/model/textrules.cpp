@@ -1,4 +1,4 @@
-#include "core/textrules.h"
+#include "model/textrules.h"
 
 namespace tavik {
 

@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "model/config.h"
 
 #include "buildconfig.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qtservices.h"
+#include "platform/qt/qtservices.h"
 
 #include <QApplication>
 #include <QDesktopServices>

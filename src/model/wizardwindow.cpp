@@ -1,6 +1,6 @@
-#include "core/wizardwindow.h"
+#include "model/wizardwindow.h"
 
-#include "core/designtexts.h"
+#include "model/designtexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

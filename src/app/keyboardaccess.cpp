@@ -1,7 +1,7 @@
-#include "core/keyboardaccess.h"
+#include "app/keyboardaccess.h"
 
-#include "core/textrules.h"
-#include "core/wizard.h"
+#include "model/textrules.h"
+#include "app/wizard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

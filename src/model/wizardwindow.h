@@ -1,8 +1,8 @@
 // The wizard window and every control on it, addressed by control-array name and index.
 #pragma once
 
-#include "core/config.h"
-#include "platform/controls.h"
+#include "model/config.h"
+#include "widgets/controls.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "core/wizard.h"
+#include "app/wizard.h"
 
 #include "capture/clipboardwatcher.h"
-#include "core/keyboardaccess.h"
-#include "core/textrules.h"
+#include "app/keyboardaccess.h"
+#include "model/textrules.h"
 #include "notify/traynotifier.h"
 #include "service/analysiswait.h"
 #include "service/orderexchange.h"
@@ -368,7 +368,7 @@ void Wizard::commandCancel()
 
 void Wizard::commandHelp()
 {
-    HelpWindow::open(m_window.get(), m_config);
+    HelpWindow::open(m_window.get(), m_config, m_platform.windowHints);
 }
 
 bool Wizard::Form_QueryUnload(CloseReason reason)

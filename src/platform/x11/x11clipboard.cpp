@@ -1,4 +1,4 @@
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

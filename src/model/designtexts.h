@@ -1,7 +1,7 @@
 // The wizard's own long texts, as designed (line-break marks included).
 #pragma once
 
-#include "core/config.h"
+#include "model/config.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/qttrayshell.h"
+#include "platform/qt/qttrayshell.h"
 
 #include <QApplication>
 #include <QDBusConnection>

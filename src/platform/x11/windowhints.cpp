@@ -1,0 +1,48 @@
+#include "platform/x11/windowhints.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
+namespace tavik {
+
+void X11WindowHints::keepOutOfTaskBar(QWidget *widget)
+{
+    // A transient window is left out by most task bars, but not all; the EWMH hint says it to every one. Qt merges its own
+    // _NET_WM_STATE with what is already there when it maps the window, so this must come first.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !widget->windowHandle())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    auto atom = [connection](const char *name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skipTaskBar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skipTaskBar == XCB_ATOM_NONE)
+        return;
+
+    bool present = false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        for (uint32_t i = 0; i < reply->value_len; ++i)
+            present = present || atoms[i] == skipTaskBar;
+    }
+    free(reply);
+    if (!present)
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
+                            &skipTaskBar);
+    xcb_flush(connection);
+}
+
+} // namespace tavik
