@@ -1,6 +1,6 @@
 // Tavik Wizard: orders a content-analysis report in six pages.
-#include "model/config.h"
 #include "app/wizard.h"
+#include "model/config.h"
 #include "platform/qt/qtplatform.h"
 
 #include <QApplication>

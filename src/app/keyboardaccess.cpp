@@ -1,7 +1,7 @@
 #include "app/keyboardaccess.h"
 
-#include "model/textrules.h"
 #include "app/wizard.h"
+#include "model/textrules.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #include "app/wizard.h"
 
-#include "capture/clipboardwatcher.h"
 #include "app/keyboardaccess.h"
+#include "capture/clipboardwatcher.h"
 #include "model/textrules.h"
 #include "notify/traynotifier.h"
 #include "service/analysiswait.h"
@@ -36,7 +36,7 @@ Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *pa
 {
     m_tray = std::make_unique<TrayNotifier>(m_state.NotifyData, m_state.TrayShown, *m_platform.tray,
                                             windowIdentifier(m_window.get()), m_window->windowIconPicture());
-    m_exchange = std::make_unique<OrderExchange>(*this, m_platform);
+    m_exchange = std::make_unique<OrderExchange>(m_config, m_state, *m_window, *this, m_platform);
     wireEvents();
     new KeyboardAccess(*this); // owned by the wizard
 }
@@ -412,7 +412,8 @@ void Wizard::FormScroller_Timer()
         clipboardTick(*m_window, m_state, *m_platform.clipboard, *m_tray);
         break;
     case 4:
-        analysisTick(*m_window, m_state, *m_platform.settings, [this] { relayout(*m_window, m_state); });
+        analysisTick(*m_window, m_state, *m_platform.settings,
+                     [this](int from, int to) { pageChange(from, to); });
         // Once the order is complete nothing needs the engine any more: its page, profile and helper
         // processes go (the module stays loaded).
         if (m_state.CurrentStep == 5)

@@ -6,6 +6,7 @@
 #include "model/wizardstate.h"
 #include "model/wizardwindow.h"
 #include "platform/platform.h"
+#include "service/orderexchange.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,11 +15,10 @@
 namespace tavik {
 
 class TrayNotifier;
-class OrderExchange;
 
 enum class Button { Logo = 0, Continue = 1, Previous = 2, Cancel = 3, Help = 4 };
 
-class Wizard : public QObject {
+class Wizard : public QObject, public BrowserSource {
     Q_OBJECT
 public:
     Wizard(const WizardConfig &config, const Platform &platform, QObject *parent = nullptr);
@@ -52,8 +52,8 @@ public:
 
     // The browser, made when the first order is placed and kept until the program ends. nullptr when
     // it cannot be made; browserProblem() then says why, and the next call tries again.
-    Browser *browser();
-    BrowserProblem browserProblem() const { return m_browserProblem; }
+    Browser *browser() override;
+    BrowserProblem browserProblem() const override { return m_browserProblem; }
     bool hasBrowser() const { return !m_browser.isNull(); }
     // Lets the engine go once nothing needs it any more (the order is complete).
     void releaseBrowser();

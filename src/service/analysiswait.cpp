@@ -3,7 +3,7 @@
 namespace tavik {
 
 void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
-                  const std::function<void()> &relayout)
+                  const std::function<void(int from, int to)> &pageChange)
 {
     // The ring turns one place: each dot takes its clockwise neighbour's picture, through the hidden
     // spare slot. Pictures are shared, never copied or reloaded.
@@ -24,15 +24,8 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
                    s.OrderId);
     w.FormLabel[17]->setCaption(
         w.FormLabel[17]->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
-    s.CurrentStep = 5;
-    w.FormFrame[5]->setVisible(true);
-    if (relayout)
-        relayout();
-    w.FormFrame[4]->setVisible(false);
-    w.FormShape[4]->setVisible(false);
-    w.FormShapeArrow[4]->setVisible(false);
-    w.FormShape[5]->setVisible(true);
-    w.FormShapeArrow[5]->setVisible(true);
+    if (pageChange)
+        pageChange(4, 5);
     w.FormImage[1]->setVisible(true);
     w.FormImageTxt[1]->setVisible(true);
     w.FormImageTxt[1]->setCaption(QStringLiteral("Finish"));

@@ -12,7 +12,8 @@ namespace tavik {
 
 inline constexpr std::int32_t CompletionTickCount = 50;
 
+// `pageChange` is the controller's page change, asked to show the completion page.
 void analysisTick(WizardWindow &window, WizardState &state, SettingsStore &settings,
-                  const std::function<void()> &relayout);
+                  const std::function<void(int from, int to)> &pageChange);
 
 } // namespace tavik

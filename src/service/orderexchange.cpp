@@ -1,7 +1,6 @@
 #include "service/orderexchange.h"
 
 #include "model/textrules.h"
-#include "app/wizard.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -34,8 +33,9 @@ QString titleText(const QString &text)
 
 } // namespace
 
-OrderExchange::OrderExchange(Wizard &wizard, const Platform &platform)
-    : m_wizard(wizard), m_platform(platform)
+OrderExchange::OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
+                             BrowserSource &browsers, const Platform &platform)
+    : m_config(config), m_state(state), m_window(window), m_browsers(browsers), m_platform(platform)
 {
 }
 
@@ -76,7 +76,7 @@ OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
 
 bool OrderExchange::askRetry()
 {
-    const QString text = QStringLiteral("Failed to connect to ") + m_wizard.config().webHost +
+    const QString text = QStringLiteral("Failed to connect to ") + m_config.webHost +
                          QStringLiteral("? Please check your internet connection settings?\r\n\r\n"
                                         "Would you like us to retry the connection?");
     return m_platform.messageBox->show(text, MessageButtons::RetryCancel,
@@ -102,17 +102,17 @@ void OrderExchange::tellNoBrowser(BrowserProblem problem)
 
 OrderOutcome OrderExchange::Form_ExchangeOrder()
 {
-    WizardState &s = m_wizard.state();
-    WizardWindow &w = m_wizard.window();
+    WizardState &s = m_state;
+    WizardWindow &w = m_window;
     auto ended = [&] { return m_platform.app->ending(); };
 
     for (;;) {
         // Retry point: the address is built anew on every pass.
-        const QString address = m_wizard.config().serviceAddress();
-        QPointer<Browser> browser = m_wizard.browser();
+        const QString address = m_config.serviceAddress();
+        QPointer<Browser> browser = m_browsers.browser();
         if (!browser) {
             // Not a network problem, and retrying cannot mend it: the user learns what to do instead.
-            tellNoBrowser(m_wizard.browserProblem());
+            tellNoBrowser(m_browsers.browserProblem());
             return ended() ? OrderOutcome::Ended : OrderOutcome::Cancelled;
         }
         do {
@@ -152,13 +152,13 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
                 const QString text =
                     QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
                     s.LatestVersion + QStringLiteral(") is availible?\r\nWould you like visit ") +
-                    m_wizard.config().webHost + QStringLiteral(" and download it now?");
+                    m_config.webHost + QStringLiteral(" and download it now?");
                 const MessageAnswer answer = m_platform.messageBox->show(text, MessageButtons::YesNo,
                                                                          QStringLiteral("Version Outdated?"));
                 if (ended())
                     return OrderOutcome::Ended;
                 if (answer == MessageAnswer::Yes)
-                    m_platform.launcher->open(m_wizard.config().downloadsPage());
+                    m_platform.launcher->open(m_config.downloadsPage());
                 return OrderOutcome::Outdated;
             }
 

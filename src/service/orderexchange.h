@@ -2,11 +2,21 @@
 // values, checks the client's version, fills and submits the form, and recognises the confirmation.
 #pragma once
 
+#include "model/config.h"
+#include "model/wizardstate.h"
+#include "model/wizardwindow.h"
 #include "platform/platform.h"
 
 namespace tavik {
 
-class Wizard;
+// Where the exchange gets its browser: made when the first order is placed and kept, or nullptr with
+// the reason why there is none. The controller owns it.
+class BrowserSource {
+public:
+    virtual ~BrowserSource() = default;
+    virtual Browser *browser() = 0;
+    virtual BrowserProblem browserProblem() const = 0;
+};
 
 enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
 
@@ -16,7 +26,8 @@ public:
     static constexpr int DefaultWaitLimitMs = 30000;
     static inline const QString ClientVersion = QStringLiteral("1.0.0");
 
-    OrderExchange(Wizard &wizard, const Platform &platform);
+    OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
+                  BrowserSource &browsers, const Platform &platform);
 
     OrderOutcome Form_ExchangeOrder();
 
@@ -31,7 +42,10 @@ private:
     // Why no order can be placed when there is no browser (a broken install, or the wrong user).
     void tellNoBrowser(BrowserProblem problem);
 
-    Wizard &m_wizard;
+    const WizardConfig &m_config;
+    WizardState &m_state;
+    WizardWindow &m_window;
+    BrowserSource &m_browsers;
     Platform m_platform;
     int m_waitLimitMs = DefaultWaitLimitMs;
 };

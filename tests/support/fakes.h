@@ -1,8 +1,8 @@
 // Scripted stand-ins for the outside world, for tests only.
 #pragma once
 
-#include "model/config.h"
 #include "app/wizard.h"
+#include "model/config.h"
 #include "platform/platform.h"
 
 #include <QHash>

@@ -11,8 +11,9 @@ namespace tavik {
 
 void X11WindowHints::keepOutOfTaskBar(QWidget *widget)
 {
-    // A transient window is left out by most task bars, but not all; the EWMH hint says it to every one. Qt merges its own
-    // _NET_WM_STATE with what is already there when it maps the window, so this must come first.
+    // A transient window is left out by most task bars, but not all; the EWMH hint says it to every one. Qt
+    // merges its own _NET_WM_STATE with what is already there when it maps the window, so this must come
+    // first.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || !widget->windowHandle())
         return;
