@@ -1,11 +1,15 @@
 // The stand-in order service as tests and scripts meet it: a process on loopback that hands out the
 // order form, checks and records orders, and misbehaves on request.
+#include "support/require.h"
+
 #include <httplib.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +196,8 @@ QString competitorList(int lines)
 }
 
 enum class TitleKind { Exact, OwnLine, Absent, Wrong, CaseSwapped };
+// What another user may have put at the path of a file the service writes (the folder is often /tmp).
+enum class Planted { LinkToFile, LinkToNothing, OtherUsersFile, SecondName, OwnFile, LinkAtTemporaryName };
 enum class FaultKind { Status, Reset, Redirect, Endless, Popups };
 
 // A request whose body is collected as it arrives; an endless one is given up after three signs of life.
@@ -234,6 +245,7 @@ Fetched fetch(const Service &service, const std::string &method, const std::stri
 
 Q_DECLARE_METATYPE(TitleKind)
 Q_DECLARE_METATYPE(FaultKind)
+Q_DECLARE_METATYPE(Planted)
 
 class TestOrderService : public QObject {
     Q_OBJECT
@@ -249,6 +261,8 @@ private slots:
     void faults();
     void unrecordedOrder();
     void stopRightAfterReady();
+    void plantedFiles_data();
+    void plantedFiles();
     void commandLine_data();
     void commandLine();
 };
@@ -738,6 +752,167 @@ void TestOrderService::stopRightAfterReady()
         QVERIFY2(process.waitForFinished(MachineWaitMs), "the service ignored a stop");
         QCOMPARE(process.exitCode(), 0);
     }
+}
+
+void TestOrderService::plantedFiles_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("log: link to a file elsewhere") << "--log" << Planted::LinkToFile << true;
+    QTest::newRow("log: link to no file yet") << "--log" << Planted::LinkToNothing << true;
+    QTest::newRow("log: another user's file") << "--log" << Planted::OtherUsersFile << true;
+    QTest::newRow("log: a second name of a file elsewhere") << "--log" << Planted::SecondName << true;
+    QTest::newRow("log: own log of an earlier run") << "--log" << Planted::OwnFile << false;
+    QTest::newRow("ready: link to a file elsewhere") << "--ready-file" << Planted::LinkToFile << true;
+    QTest::newRow("ready: link to no file yet") << "--ready-file" << Planted::LinkToNothing << true;
+    QTest::newRow("ready: another user's file") << "--ready-file" << Planted::OtherUsersFile << true;
+    QTest::newRow("ready: own file of an earlier run") << "--ready-file" << Planted::OwnFile << false;
+    // A temporary name made of the path and the process id can be guessed and planted in advance.
+    QTest::newRow("ready: link at the path, dot, tmp and the process id")
+        << "--ready-file" << Planted::LinkAtTemporaryName << false;
+}
+
+void TestOrderService::plantedFiles()
+{
+    QFETCH(QString, option);
+    QFETCH(Planted, planted);
+    QFETCH(bool, refused);
+
+    QTemporaryDir shared;    // where the other user plants things
+    QTemporaryDir elsewhere; // what the planted links point to
+    QVERIFY(shared.isValid() && elsewhere.isValid());
+    const bool isLog = option == QLatin1String("--log");
+    const QString path = shared.filePath(isLog ? "orders.jsonl" : "ready");
+    const QString target = elsewhere.filePath("precious");
+    const QByteArray precious = "not the service's to write\n";
+    auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    if (planted != Planted::LinkToNothing)
+        QVERIFY(write(target, precious));
+
+    uid_t nobody = 0;
+    QProcess process;
+    switch (planted) {
+    case Planted::LinkToFile:
+    case Planted::LinkToNothing:
+        QVERIFY(QFile::link(target, path));
+        break;
+    case Planted::OtherUsersFile: {
+        TAVIK_REQUIRE(::geteuid() == 0, "root, to plant a file that belongs to another user");
+        const passwd *user = ::getpwnam("nobody");
+        TAVIK_REQUIRE(user != nullptr, "the user nobody");
+        nobody = user->pw_uid;
+        QVERIFY(write(path, precious));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid), 0);
+        break;
+    }
+    case Planted::SecondName:
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        break;
+    case Planted::OwnFile:
+        QVERIFY(write(path, isLog ? QByteArray("{\"result\":\"refused\"}\n") : QByteArray("stale\n")));
+        break;
+    case Planted::LinkAtTemporaryName: {
+        // Planted by the child itself between fork and exec, when its process id is known. The child
+        // may run on a small stack of its own: the name is built in a small buffer.
+        const QByteArray prefix = QFile::encodeName(path) + ".tmp";
+        const QByteArray to = QFile::encodeName(target);
+        QVERIFY(prefix.size() < 200);
+        process.setChildProcessModifier([prefix, to] {
+            char name[224];
+            std::memcpy(name, prefix.constData(), std::size_t(prefix.size()));
+            char *end = name + prefix.size();
+            char digits[24];
+            int count = 0;
+            for (long pid = ::getpid(); pid > 0; pid /= 10)
+                digits[count++] = char('0' + pid % 10);
+            while (count > 0)
+                *end++ = digits[--count];
+            *end = '\0';
+            (void)::symlink(to.constData(), name);
+        });
+        break;
+    }
+    }
+
+    const QString ownReady = elsewhere.filePath("ready");
+    QStringList arguments = {"--port", "0", option, path};
+    if (isLog)
+        arguments += {"--ready-file", ownReady};
+    const QString readyPath = isLog ? ownReady : path;
+    process.start(TAVIK_ORDER_SERVICE_BINARY, arguments);
+    QVERIFY(process.waitForStarted(MachineWaitMs));
+    const QString guessableName = path + ".tmp" + QString::number(process.processId());
+
+    if (refused) {
+        QVERIFY2(process.waitForFinished(MachineWaitMs), "the service went on with a planted file");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString message = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(message.contains("refusing " + path + ": "), qPrintable(message));
+        // Nothing of the service's is left beside what was planted.
+        QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{QFileInfo(path).fileName()});
+    } else {
+        int port = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile ready(readyPath);
+                if (ready.open(QIODevice::ReadOnly))
+                    port = ready.readAll().trimmed().toInt();
+                return port > 0 || process.state() == QProcess::NotRunning;
+            },
+            MachineWaitMs));
+        QVERIFY2(port > 0, process.readAllStandardError().constData());
+        if (isLog) {
+            // A later record is appended to what the earlier run wrote.
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(MachineWaitMs / 1000);
+            const auto answer =
+                client.Post(FormPath, "Item3=TVK-TEST00000001", "application/x-www-form-urlencoded");
+            QVERIFY(answer && answer->status == 400);
+            QFile log(path);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object().value("order").toString(),
+                     QStringLiteral("TVK-TEST00000001"));
+        }
+        process.terminate();
+        QVERIFY(process.waitForFinished(MachineWaitMs));
+        QCOMPARE(process.exitCode(), 0);
+        if (!isLog) {
+            // The temporary file was renamed into place: only the ready file (and what was planted) is left.
+            QStringList left =
+                QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+            left.removeIf([](const QString &name) { return name.startsWith(QLatin1String("ready.tmp")); });
+            QCOMPARE(left, QStringList{"ready"});
+            QVERIFY(!QFileInfo(path).isSymLink());
+        }
+    }
+
+    // What the planted names point to is untouched, and so is the other user's file.
+    if (planted == Planted::LinkToNothing) {
+        QVERIFY2(!QFile::exists(target), "a file was created where the planted link points");
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), precious);
+    }
+    if (planted == Planted::OtherUsersFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), precious);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_uid, nobody);
+    }
+    if (planted == Planted::LinkAtTemporaryName)
+        QVERIFY2(QFileInfo(guessableName).isSymLink(), "the link was planted and left where it was");
 }
 
 void TestOrderService::commandLine_data()

@@ -1,4 +1,5 @@
 // tavik-order-service: a stand-in for the vendor's order service, for tests, demos and benchmarks.
+#include "files.h"
 #include "options.h"
 #include "orders.h"
 #include "server.h"
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -47,23 +47,6 @@ bool isLoopback(const std::string &host, std::string &error)
     if (!loopback)
         error = host + " is not a loopback address (use --allow-remote to listen there)";
     return loopback;
-}
-
-// Written under another name and renamed, so that a reader never sees half a port number.
-bool writeReadyFile(const std::string &path, int port)
-{
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const std::string text = std::to_string(port) + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -116,9 +99,10 @@ int main(int argc, char **argv)
                      options.port, std::strerror(errno));
         return 1;
     }
-    if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, port)) {
-        std::fprintf(stderr, "tavik-order-service: cannot write %s: %s\n", options.readyFile.c_str(),
-                     std::strerror(errno));
+    // Renamed into place, so that a reader never sees half a port number.
+    if (!options.readyFile.empty() &&
+        !replaceWhole(options.readyFile, std::to_string(port) + "\n", 0644, error)) {
+        std::fprintf(stderr, "tavik-order-service: %s\n", error.c_str());
         return 1;
     }
     const bool ipv6 = options.host.find(':') != std::string::npos;

@@ -1,4 +1,5 @@
 #include "orders.h"
+#include "files.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -11,10 +12,7 @@
 #include <QStringDecoder>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavik::orderservice {
@@ -107,21 +105,6 @@ QJsonObject baseRecord(const char *result, const Order &order, const Origin &ori
 std::string line(const QJsonObject &record)
 {
     return QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString() + "\n";
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -295,16 +278,10 @@ OrderLog::~OrderLog()
 bool OrderLog::open(const std::string &path, std::string &error)
 {
     // The log holds customers' addresses: only its owner may read it.
-    bool created = true;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (m_fd < 0 && errno == EEXIST) {
-        created = false;
-        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (m_fd < 0) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    bool created = false;
+    m_fd = openForAppend(path, 0600, created, error);
+    if (m_fd < 0)
         return false;
-    }
     if (created) {
         // A new file's directory entry must be on disk too, or a crash could lose the whole log.
         const std::size_t slash = path.rfind('/');
