@@ -1,10 +1,10 @@
 // The stand-in order service as tests and scripts meet it: a process on loopback that hands out the
 // order form, checks and records orders, and misbehaves on request.
 #include "support/require.h"
+#include "support/standinservice.h"
 
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,6 +24,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using tavik::test::StandInService;
 
 namespace {
 
@@ -173,11 +175,6 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
         body += field.first.toUtf8() + '=' + field.second.toUtf8().toPercentEncoding().replace("%20", "+");
     }
     return body;
-}
-
-QByteArray sha256Hex(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
 // The password as it would stand inside a JSON string, to look for it in that form too.
@@ -490,7 +487,7 @@ void TestOrderService::acceptedOrder()
         const QStringList keys = record.keys();
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
                  (QSet<QString>{"time", "result", "order", "email", "website", "competitors", "remote",
-                                "host", "passwordSalt", "passwordSha256"}));
+                                "host", "passwordSalt", "passwordIterations", "passwordPbkdf2Sha256"}));
         QVERIFY(QDateTime::fromString(record.value("time").toString(), Qt::ISODateWithMs).isValid());
         QCOMPARE(record.value("result").toString(), QStringLiteral("accepted"));
         QCOMPARE(record.value("order").toString(), ids.at(i));
@@ -503,7 +500,12 @@ void TestOrderService::acceptedOrder()
         const QByteArray salt = QByteArray::fromHex(record.value("passwordSalt").toString().toLatin1());
         QCOMPARE(salt.size(), 16);
         salts.append(record.value("passwordSalt").toString());
-        QCOMPARE(record.value("passwordSha256").toString().toLatin1(), sha256Hex(salt + password.toUtf8()));
+        // A slow derivation: a copied log must not give the passwords away to a quick guessing run.
+        QVERIFY2(record.value("passwordIterations").toInt() >= 600000,
+                 qPrintable(record.value("passwordIterations").toVariant().toString()));
+        const QString key = record.value("passwordPbkdf2Sha256").toString();
+        QCOMPARE(key.size(), 64);
+        QCOMPARE(key, StandInService::passwordKey(record, password));
     }
     QVERIFY2(salts.at(0) != salts.at(1), "every order has a salt of its own");
 
@@ -598,8 +600,8 @@ void TestOrderService::refusedOrder()
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().value("result").toString(), QStringLiteral("refused"));
     QVERIFY(records.first().value("reason").toString().contains(reason));
-    QVERIFY(!records.first().contains("passwordSalt"));
-    QVERIFY(!records.first().contains("passwordSha256"));
+    for (const char *key : {"passwordSalt", "passwordIterations", "passwordPbkdf2Sha256"})
+        QVERIFY2(!records.first().contains(key), key);
     QVERIFY(!service.logBytes().contains(password.toUtf8()));
     QVERIFY(!service.logBytes().contains(jsonEscaped(password)));
     QVERIFY(service.stop());

@@ -1,7 +1,8 @@
 // The stand-in order service as a real browser engine meets it: the page's own title, values read and
 // written through the document, the form submitted by a click, and what a hostile page attempts.
+#include "support/standinservice.h"
+
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,10 +208,8 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
     QCOMPARE(record.value("result").toString(), QStringLiteral("accepted"));
     QCOMPARE(record.value("order").toString(), id);
     QCOMPARE(record.value("competitors").toString(), competitors);
-    const QByteArray salt = QByteArray::fromHex(record.value("passwordSalt").toString().toLatin1());
-    QCOMPARE(
-        record.value("passwordSha256").toString().toLatin1(),
-        QCryptographicHash::hash(QByteArray(salt + password.toUtf8()), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(record.value("passwordPbkdf2Sha256").toString(),
+             tavik::test::StandInService::passwordKey(record, password));
 
     if (arguments.contains("--popups")) {
         // Form page and answer each tried three dialogs, a window, downloads and permissions.

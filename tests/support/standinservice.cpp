@@ -1,10 +1,11 @@
 #include "support/standinservice.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
+
+#include <openssl/evp.h>
 
 namespace tavik::test {
 
@@ -76,12 +77,21 @@ QString StandInService::requestLog()
     return m_stderr;
 }
 
-QString StandInService::saltedHash(const QString &saltHex, const QString &password)
+QString StandInService::passwordKey(const QJsonObject &order, const QString &password)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::fromHex(saltHex.toLatin1()));
-    hash.addData(password.toUtf8());
-    return QString::fromLatin1(hash.result().toHex());
+    const QByteArray salt =
+        QByteArray::fromHex(order.value(QStringLiteral("passwordSalt")).toString().toLatin1());
+    const int iterations = order.value(QStringLiteral("passwordIterations")).toInt();
+    if (salt.isEmpty() || iterations <= 0)
+        return {};
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray key(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
+    return QString::fromLatin1(key.toHex());
 }
 
 } // namespace tavik::test

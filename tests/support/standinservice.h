@@ -24,8 +24,9 @@ public:
     // What the service wrote about the requests it answered (no form values).
     QString requestLog();
 
-    // The password's salted hash as the service records it.
-    static QString saltedHash(const QString &saltHex, const QString &password);
+    // The key the service derives from a password (PBKDF2-HMAC-SHA256, hex), computed here from the
+    // salt and iteration count of an order's record; empty when the record holds neither.
+    static QString passwordKey(const QJsonObject &order, const QString &password);
 
 private:
     QString m_binary;

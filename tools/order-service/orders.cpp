@@ -2,22 +2,27 @@
 #include "files.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QString>
 #include <QStringDecoder>
 
 #include <cctype>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 namespace tavik::orderservice {
 
 namespace {
+
+// A slow derivation, so that a copied log does not give the passwords away to a quick guessing run.
+constexpr int PasswordIterations = 600000;
+constexpr int PasswordSaltBytes = 16;
+constexpr int PasswordKeyBytes = 32;
 
 int hexValue(char c)
 {
@@ -247,15 +252,19 @@ std::vector<std::string> checkOrder(const Order &order, bool allowEmptyId)
 
 std::string acceptedRecord(const Order &order, const Origin &origin)
 {
-    QByteArray salt(16, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(salt);
-    hash.addData(QByteArrayView(order.password.data(), qsizetype(order.password.size())));
+    QByteArray salt(PasswordSaltBytes, '\0');
+    QByteArray key(PasswordKeyBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), int(salt.size())) != 1 ||
+        PKCS5_PBKDF2_HMAC(order.password.data(), int(order.password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                          PasswordIterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
 
     QJsonObject record = baseRecord("accepted", order, origin);
     record.insert("passwordSalt", QString::fromLatin1(salt.toHex()));
-    record.insert("passwordSha256", QString::fromLatin1(hash.result().toHex()));
+    record.insert("passwordIterations", PasswordIterations);
+    record.insert("passwordPbkdf2Sha256", QString::fromLatin1(key.toHex()));
     return line(record);
 }
 
@@ -298,7 +307,8 @@ bool OrderLog::open(const std::string &path, std::string &error)
 bool OrderLog::append(const std::string &record)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_fd < 0)
+    // An empty record is one that could not be made: the order is not recorded.
+    if (m_fd < 0 || record.empty())
         return false;
     return writeAll(m_fd, record.data(), record.size()) && ::fsync(m_fd) == 0;
 }

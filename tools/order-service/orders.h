@@ -35,8 +35,9 @@ struct Origin {
     std::string hostHeader;
 };
 
-// One JSON line (with its line break) for an accepted order. The password appears only as a fresh
-// random salt and the hex SHA-256 of the salt's bytes followed by the password's UTF-8 bytes.
+// One JSON line (with its line break) for an accepted order, or an empty string when the password's
+// key could not be made. The password appears only as that key, derived from its UTF-8 bytes with
+// PBKDF2-HMAC-SHA256 and a fresh random salt, next to the salt and the iteration count.
 std::string acceptedRecord(const Order &order, const Origin &origin);
 std::string refusedRecord(const Order &order, const Origin &origin, const std::vector<std::string> &reasons);
 
