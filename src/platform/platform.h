@@ -40,6 +40,8 @@ struct Platform {
     AppControl *app = nullptr;
     TrayShell *tray = nullptr;
     WindowHints *windowHints = nullptr;
+    // nullptr: nothing is guarded (tests that hold no real secret).
+    SecretGuard *secrets = nullptr;
     // Makes the browser when the first order is placed, or says why it cannot.
     std::function<MadeBrowser(QObject *parent)> createBrowser;
 };

@@ -77,4 +77,15 @@ public:
     virtual void keepOutOfTaskBar(QWidget *window) = 0;
 };
 
+// Keeps a secret the user types (the order's password) out of the process's memory images while the
+// process may hold it: no core file is written, and no other program of the same user may attach to the
+// process or read its memory. Released only once the secret is gone, so that tools which inspect the
+// ending process (a leak checker) work again.
+class SecretGuard {
+public:
+    virtual ~SecretGuard() = default;
+    // Calls may repeat; releasing restores what the process was before the first hold.
+    virtual void setHoldingSecret(bool holding) = 0;
+};
+
 } // namespace tavik

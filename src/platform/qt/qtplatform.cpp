@@ -3,6 +3,7 @@
 #include "platform/qt/enginemodule.h"
 #include "platform/qt/qtservices.h"
 #include "platform/qt/qttrayshell.h"
+#include "platform/qt/secretguard.h"
 #include "platform/x11/windowhints.h"
 #include "platform/x11/x11clipboard.h"
 
@@ -18,6 +19,7 @@ struct QtPlatform::Services {
     QtAppControl app;
     QtTrayShell tray;
     X11WindowHints windowHints;
+    ProcessSecretGuard secrets;
 };
 
 QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
@@ -29,6 +31,7 @@ QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
     m_platform.app = &m_services->app;
     m_platform.tray = &m_services->tray;
     m_platform.windowHints = &m_services->windowHints;
+    m_platform.secrets = &m_services->secrets;
     m_platform.createBrowser = [](QObject *parent) {
         return startEngine(parent, engineModuleFiles(QCoreApplication::applicationDirPath()));
     };
