@@ -2,7 +2,15 @@
 #pragma once
 
 #include "model/config.h"
-#include "widgets/controls.h"
+#include "widgets/browsercontrol.h"
+#include "widgets/checkboxcontrol.h"
+#include "widgets/imagecontrol.h"
+#include "widgets/labelcontrol.h"
+#include "widgets/linecontrol.h"
+#include "widgets/panelcontrol.h"
+#include "widgets/shapecontrol.h"
+#include "widgets/textboxcontrol.h"
+#include "widgets/timercontrol.h"
 
 #include <QPixmap>
 #include <QWidget>
