@@ -65,7 +65,8 @@ void LineControl::applyGeometry()
     auto *w = static_cast<LineWidget *>(m_widget.data());
     if (!w)
         return;
-    const int x1 = pixelsFromTwips(m_x1), y1 = pixelsFromTwips(m_y1), x2 = pixelsFromTwips(m_x2), y2 = pixelsFromTwips(m_y2);
+    const int x1 = pixelsFromTwips(m_x1), y1 = pixelsFromTwips(m_y1), x2 = pixelsFromTwips(m_x2),
+              y2 = pixelsFromTwips(m_y2);
     const int left = std::min(x1, x2), top = std::min(y1, y2);
     w->setGeometry(left, top, std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
     w->from = QPointF(x1 - left, y1 - top);
