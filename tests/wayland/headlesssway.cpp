@@ -1,0 +1,148 @@
+#include "headlesssway.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace tavik::test {
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+// As every wait in the tests: a sanitizer build on a busy machine, and sway with its Xwayland.
+constexpr auto StartPatience = std::chrono::seconds(60);
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+bool HeadlessSway::start()
+{
+    char folder[] = "/tmp/tavik-sway-XXXXXX";
+    if (!mkdtemp(folder)) {
+        m_why = "no temporary folder";
+        return false;
+    }
+    m_folder = folder;
+    const std::string runtime = m_folder + "/run";
+    const std::string config = m_folder + "/config";
+    mkdir(runtime.c_str(), 0700);
+    {
+        // The session's names reach the test through the file `env` writes, complete once renamed.
+        std::ofstream file(config);
+        file << "xwayland enable\n"
+             << "exec env > " << m_folder << "/env.new && mv " << m_folder << "/env.new " << m_folder << "/env\n";
+    }
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (chown(m_folder.c_str(), Nobody, Nobody) != 0 || chown(runtime.c_str(), Nobody, Nobody) != 0 ||
+            chown(config.c_str(), Nobody, Nobody) != 0) {
+            m_why = "cannot hand the folder to nobody";
+            return false;
+        }
+    }
+    const std::string logPath = m_folder + "/log";
+    const pid_t pid = fork();
+    if (pid < 0) {
+        m_why = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        const std::string home = "HOME=" + m_folder;
+        const std::string xdg = "XDG_RUNTIME_DIR=" + runtime;
+        const char *path = std::getenv("PATH");
+        const std::string pathVar = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
+        char *env[] = {const_cast<char *>(home.c_str()), const_cast<char *>(xdg.c_str()),
+                       const_cast<char *>(pathVar.c_str()), const_cast<char *>("WLR_BACKENDS=headless"),
+                       const_cast<char *>("WLR_LIBINPUT_NO_DEVICES=1"), const_cast<char *>("WLR_RENDERER=pixman"),
+                       nullptr};
+        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
+        if (root) {
+            const char *args[] = {"setpriv",  "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
+                                  config.c_str(), nullptr};
+            execvpe("setpriv", const_cast<char **>(args), env);
+        } else {
+            const char *args[] = {"sway", "-c", config.c_str(), nullptr};
+            execvpe("sway", const_cast<char **>(args), env);
+        }
+        _exit(127);
+    }
+    m_pid = pid;
+
+    const auto deadline = std::chrono::steady_clock::now() + StartPatience;
+    std::string names;
+    while ((names = readFile(m_folder + "/env")).empty()) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_why = "sway ended: " + log();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            m_why = "sway did not start in time: " + log();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("WAYLAND_SOCKET");
+    std::istringstream lines(names);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        if (name == "WAYLAND_DISPLAY" || name == "DISPLAY" || name == "SWAYSOCK")
+            setenv(name.c_str(), line.substr(equals + 1).c_str(), 1);
+    }
+    // No X authority: Xwayland lets local clients in without one, and another desktop's cookie would not fit.
+    unsetenv("XAUTHORITY");
+    if (!std::getenv("WAYLAND_DISPLAY")) {
+        m_why = "sway named no Wayland display";
+        return false;
+    }
+    return true;
+}
+
+std::string HeadlessSway::log() const
+{
+    return m_folder.empty() ? std::string() : readFile(m_folder + "/log");
+}
+
+HeadlessSway::~HeadlessSway()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 3000 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    if (!m_folder.empty()) {
+        const std::string remove = "rm -rf '" + m_folder + "'";
+        (void)!std::system(remove.c_str());
+    }
+}
+
+} // namespace tavik::test
