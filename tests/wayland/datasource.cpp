@@ -97,7 +97,8 @@ int main(int argc, char *argv[])
     wl_display_roundtrip(display);
     if (!state.seat || !state.manager)
         return 3;
-    zwlr_data_control_device_v1 *device = zwlr_data_control_manager_v1_get_data_device(state.manager, state.seat);
+    zwlr_data_control_device_v1 *device =
+        zwlr_data_control_manager_v1_get_data_device(state.manager, state.seat);
     zwlr_data_control_source_v1 *source = zwlr_data_control_manager_v1_create_data_source(state.manager);
     zwlr_data_control_source_v1_add_listener(source, &SourceListener, &state);
     for (const char *type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"})
@@ -126,8 +127,11 @@ int main(int argc, char *argv[])
             break;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char line[64];
-            if (read(0, line, sizeof line) <= 0)
+            // Standard input closed: nobody will say "answer", the held pipes stay as they are.
+            if (read(0, line, sizeof line) <= 0) {
                 input = false;
+                continue;
+            }
             for (int fd : state.held)
                 writeAll(fd, state.text);
             state.held.clear();

@@ -3,14 +3,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
-#include <thread>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace tavik::test {
 
@@ -45,7 +47,8 @@ bool HeadlessSway::start()
         // The session's names reach the test through the file `env` writes, complete once renamed.
         std::ofstream file(config);
         file << "xwayland enable\n"
-             << "exec env > " << m_folder << "/env.new && mv " << m_folder << "/env.new " << m_folder << "/env\n";
+             << "exec env > " << m_folder << "/env.new && mv " << m_folder << "/env.new " << m_folder
+             << "/env\n";
     }
     const bool root = geteuid() == 0;
     if (root) {
@@ -66,9 +69,12 @@ bool HeadlessSway::start()
         const std::string xdg = "XDG_RUNTIME_DIR=" + runtime;
         const char *path = std::getenv("PATH");
         const std::string pathVar = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
-        char *env[] = {const_cast<char *>(home.c_str()), const_cast<char *>(xdg.c_str()),
-                       const_cast<char *>(pathVar.c_str()), const_cast<char *>("WLR_BACKENDS=headless"),
-                       const_cast<char *>("WLR_LIBINPUT_NO_DEVICES=1"), const_cast<char *>("WLR_RENDERER=pixman"),
+        char *env[] = {const_cast<char *>(home.c_str()),
+                       const_cast<char *>(xdg.c_str()),
+                       const_cast<char *>(pathVar.c_str()),
+                       const_cast<char *>("WLR_BACKENDS=headless"),
+                       const_cast<char *>("WLR_LIBINPUT_NO_DEVICES=1"),
+                       const_cast<char *>("WLR_RENDERER=pixman"),
                        nullptr};
         const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (log >= 0) {
@@ -76,8 +82,8 @@ bool HeadlessSway::start()
             dup2(log, 2);
         }
         if (root) {
-            const char *args[] = {"setpriv",  "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
-                                  config.c_str(), nullptr};
+            const char *args[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway",
+                                  "-c",      config.c_str(),  nullptr};
             execvpe("setpriv", const_cast<char **>(args), env);
         } else {
             const char *args[] = {"sway", "-c", config.c_str(), nullptr};
@@ -113,13 +119,41 @@ bool HeadlessSway::start()
         if (name == "WAYLAND_DISPLAY" || name == "DISPLAY" || name == "SWAYSOCK")
             setenv(name.c_str(), line.substr(equals + 1).c_str(), 1);
     }
-    // No X authority: Xwayland lets local clients in without one, and another desktop's cookie would not fit.
+    // No X authority: Xwayland knows none, and another desktop's cookie would not fit.
     unsetenv("XAUTHORITY");
     if (!std::getenv("WAYLAND_DISPLAY")) {
         m_why = "sway named no Wayland display";
         return false;
     }
+    if (root && std::getenv("DISPLAY") && !letRootIn()) {
+        m_why = "Xwayland does not let root in";
+        return false;
+    }
     return true;
+}
+
+// Xwayland lets in only clients of the user it runs as; that user tells it to let root in too.
+bool HeadlessSway::letRootIn()
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
+            _exit(1);
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            _exit(1);
+        const char root[] = "localuser\0root";
+        xcb_generic_error_t *error = xcb_request_check(
+            connection,
+            xcb_change_hosts_checked(connection, XCB_HOST_MODE_INSERT, XCB_FAMILY_SERVER_INTERPRETED,
+                                     sizeof root - 1, reinterpret_cast<const std::uint8_t *>(root)));
+        _exit(error ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string HeadlessSway::log() const

@@ -25,6 +25,8 @@ public:
     std::string log() const;
 
 private:
+    bool letRootIn();
+
     pid_t m_pid = -1;
     std::string m_folder;
     std::string m_why;

@@ -135,17 +135,16 @@ private slots:
         QTest::addColumn<bool>("tooLong");
         const QByteArray atBound(int(WaylandClipboard::MaxTextBytes), 'a');
         QTest::newRow("address") << QStringList{QStringLiteral("https://www.rival.example/a?b=c&d=e")}
-                                 << QByteArray() << QStringLiteral("https://www.rival.example/a?b=c&d=e") << false;
+                                 << QByteArray() << QStringLiteral("https://www.rival.example/a?b=c&d=e")
+                                 << false;
         QTest::newRow("UTF-8") << QStringList{QStringLiteral("https://例え.jp/パス?q=ü")} << QByteArray()
                                << QStringLiteral("https://例え.jp/パス?q=ü") << false;
-        QTest::newRow("line breaks kept") << QStringList() << QByteArray("a\r\nb\n")
-                                          << QStringLiteral("a\r\nb\n") << false;
+        QTest::newRow("line breaks kept")
+            << QStringList() << QByteArray("a\r\nb\n") << QStringLiteral("a\r\nb\n") << false;
         QTest::newRow("not text") << QStringList{QStringLiteral("--type"), QStringLiteral("image/png")}
                                   << QByteArray("\x89PNG\r\n\x1a\n", 8) << QString() << false;
-        QTest::newRow("at the bound") << QStringList() << atBound << QString::fromLatin1(atBound)
-                                      << false;
-        QTest::newRow("beyond the bound") << QStringList() << (atBound + 'a') << QString()
-                                          << true;
+        QTest::newRow("at the bound") << QStringList() << atBound << QString::fromLatin1(atBound) << false;
+        QTest::newRow("beyond the bound") << QStringList() << (atBound + 'a') << QString() << true;
     }
 
     void textOfAnotherClient()
@@ -246,8 +245,9 @@ private slots:
         QVERIFY(frozen);
         // Stopped once it has offered its text: the clipboard names it, nobody has read it yet.
         QDeadlineTimer deadline(PatienceMs);
-        while (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                                        QStringLiteral("wl-paste --list-types | grep -q text/plain")}) != 0 &&
+        while (QProcess::execute(QStringLiteral("sh"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("wl-paste --list-types | grep -q text/plain")}) != 0 &&
                !deadline.hasExpired())
             QTest::qWait(20);
         QCOMPARE(::kill(pid_t(frozen->processId()), SIGSTOP), 0);

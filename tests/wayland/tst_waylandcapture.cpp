@@ -1,0 +1,143 @@
+// The wizard on its competitor page in a Wayland session (headless sway), with the clipboard reader the
+// product puts together for the session, its window on a workspace the user has left: another Wayland
+// client copies ten addresses, and all ten are in the list, in order. Runs under Xwayland and as a native
+// Wayland client (TAVIK_TEST_QPA: xcb or wayland), as the wizard starts on either.
+#include "headlesssway.h"
+#include "platform/qt/qtplatform.h"
+#include "support/fakes.h"
+#include "support/patience.h"
+#include "support/require.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+HeadlessSway *sway = nullptr;
+
+// A tick that waited for the source without a limit would never end; one within the reader's limit
+// ends in a fraction of a second. Far above the one, far below the other.
+constexpr qint64 AnsweringMs = 5000;
+
+bool swaymsg(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("swaymsg"), arguments) == 0;
+}
+
+} // namespace
+
+class TestWaylandCapture : public QObject {
+    Q_OBJECT
+
+    std::vector<std::unique_ptr<QProcess>> m_sources;
+
+    QProcess *copy(const QString &program, const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(program, arguments);
+        if (!process->waitForStarted(PatienceMs))
+            return nullptr;
+        process->closeWriteChannel();
+        m_sources.push_back(std::move(process));
+        return m_sources.back().get();
+    }
+
+private slots:
+    void init()
+    {
+        TAVIK_REQUIRE(sway && sway->running(), "headless sway");
+        TAVIK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("wl-copy")).isEmpty(), "wl-copy");
+        TAVIK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("swaymsg")).isEmpty(), "swaymsg");
+    }
+
+    void cleanup()
+    {
+        for (auto &process : m_sources) {
+            ::kill(pid_t(process->processId()), SIGCONT);
+            process->kill();
+            process->waitForFinished(PatienceMs);
+        }
+        m_sources.clear();
+        swaymsg({QStringLiteral("workspace"), QStringLiteral("1")});
+    }
+
+    void copiesMadeWhileTheWizardIsHiddenAreAllCaptured()
+    {
+        QtPlatform platform;
+        WizardFixture f(WizardFixture::testConfig(), platform.platform().clipboard);
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.window().isActiveWindow(), PatienceMs);
+        f.click(1);
+        f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.click(1);
+        QCOMPARE(f.state().CurrentStep, 2);
+
+        // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
+        QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().isActiveWindow(), PatienceMs);
+
+        QStringList expected;
+        for (int i = 1; i <= 10; ++i) {
+            const QString address = QStringLiteral("https://rival-%1.example/offers").arg(i);
+            QVERIFY(copy(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), address}));
+            expected << address;
+            QTRY_COMPARE_WITH_TIMEOUT(f.state().CompetitorCount, i, PatienceMs);
+        }
+        QVERIFY(!f.window().isActiveWindow());
+        QCOMPARE(f.window().FrameText[2]->text().split(QStringLiteral("\r\n")), expected);
+
+        // A source that never writes its text: the ticks go on answering, and the next copy is captured.
+        QProcess *frozen = copy(qEnvironmentVariable("TAVIK_TEST_DATA_SOURCE"),
+                                {QStringLiteral("https://frozen.example/"), QStringLiteral("hold")});
+        QVERIFY(frozen);
+        QVERIFY(frozen->waitForReadyRead(PatienceMs)); // "offered"
+        QDeadlineTimer frozenTicks(2000);
+        while (!frozenTicks.hasExpired()) {
+            QElapsedTimer took;
+            took.start();
+            bool answered = false;
+            QTimer::singleShot(0, [&] { answered = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, PatienceMs);
+            QVERIFY2(took.elapsed() < AnsweringMs, qPrintable(QString::number(took.elapsed())));
+            QTest::qWait(100);
+        }
+        QCOMPARE(f.state().CompetitorCount, 10);
+        QVERIFY(copy(QStringLiteral("wl-copy"),
+                     {QStringLiteral("--foreground"), QStringLiteral("https://rival-11.example/")}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.state().CompetitorCount, 11, PatienceMs);
+
+        // Back on the wizard, the list goes on to the next page.
+        QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
+        f.click(1);
+        QCOMPARE(f.state().CurrentStep, 3);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    HeadlessSway compositor;
+    if (compositor.start())
+        sway = &compositor;
+    else
+        qWarning("headless sway: %s", compositor.why().c_str());
+    // The window goes to sway: through its Xwayland or as a native Wayland client.
+    qputenv("QT_QPA_PLATFORM", sway ? qgetenv("TAVIK_TEST_QPA") : QByteArray("offscreen"));
+    QApplication app(argc, argv);
+    TestWaylandCapture test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_waylandcapture.moc"
