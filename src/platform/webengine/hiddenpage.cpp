@@ -3,11 +3,33 @@
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace tavik {
+
+// Sees every request of the page's profile, in every frame and on every hop of a redirect, whatever
+// started it: markup, the page's scripts or a server. A request that may carry a body (anything but GET
+// and HEAD: a form, a fetch, a beacon, a 307 of a posted form) goes to the page's site and nowhere else;
+// where it would, it is never sent. Pictures, scripts and styles may come from other hosts, as a real
+// page's do.
+class SiteGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit SiteGuard(HiddenPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QByteArray method = info.requestMethod();
+        if (method != "GET" && method != "HEAD" && !m_page->isOnSite(info.requestUrl()))
+            info.block(true);
+    }
+
+private:
+    HiddenPage *m_page;
+};
 
 HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
@@ -24,6 +46,8 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    // WebRTC keeps to the interface of the default route: a page learns of no other network here.
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     // A failed load must still give a document with a title: the engine's own error page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
@@ -41,6 +65,16 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+
+    // On the profile rather than the page: the profile's interceptor also sees requests that belong to
+    // no frame (a service worker's). The profile is this page's alone.
+    profile->setUrlRequestInterceptor(new SiteGuard(this));
+}
+
+HiddenPage::~HiddenPage()
+{
+    // The profile outlives the page by a moment; it must not ask a guard that is gone.
+    profile()->setUrlRequestInterceptor(nullptr);
 }
 
 bool HiddenPage::isWebAddress(const QUrl &url)
@@ -82,15 +116,22 @@ void HiddenPage::setSite(const QUrl &url)
     m_site = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+bool HiddenPage::isOnSite(const QUrl &url) const
 {
-    if (!isWebAddress(url))
+    if (m_site.isEmpty() || !isWebAddress(url))
         return false;
-    if (!isMainFrame || m_site.isEmpty())
-        return true;
     const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
     return url.scheme() == m_site.scheme() && url.host() == m_site.host() &&
            url.port(defaultPort) == m_site.port(defaultPort);
+}
+
+bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+{
+    // Every frame stays on the site, not only the main one: a form answered into a frame would take
+    // its values elsewhere. The engine reports a frame's first navigation as "other", never as a form
+    // submission, so a form sent with GET (its values in the address) cannot be told apart from a
+    // frame that merely shows another host's page: both are refused.
+    return isOnSite(url);
 }
 
 } // namespace tavik

@@ -11,13 +11,17 @@ class HiddenPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit HiddenPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    ~HiddenPage() override;
 
     static bool isWebAddress(const QUrl &url);
 
     // The site (scheme, host and port) of the address the page is sent to. The page stays there: a
-    // redirect, link or form that leads its main frame to another site is refused, so what the user
-    // writes into the page's form reaches the site it came from and no other.
+    // redirect, link or form that leads its main frame or any of its frames to another site is refused,
+    // and no request that may carry a body (anything but GET and HEAD, from a form, a script or a
+    // redirect) leaves the site, so what the user writes into the page's form reaches the site it came
+    // from and no other. Pictures, scripts and styles may still come from other hosts.
     void setSite(const QUrl &url);
+    bool isOnSite(const QUrl &url) const;
 
 protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
