@@ -12,6 +12,10 @@
 #include <QWebEngineScript>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 // Qt WebEngine's own start-up step, normally run as the application object is built. The module is
 // loaded later, when that has long happened, so it runs the step itself (see EngineBrowser()).
 namespace QtWebEngineCore {
@@ -53,6 +57,35 @@ constexpr char ElementScript[] = R"JS(
 })(%2)
 )JS";
 
+// The engine's sandbox gives its renderers user, PID and network namespaces of their own. It makes them
+// as it starts its helper processes (the first time a profile is made), writing the ID maps of a new
+// user namespace in /proc; while the process is not dumpable, as the wizard is while it holds the
+// password, those files belong to root, and the engine quietly runs its renderers under the seccomp
+// filter alone. So the process is dumpable while the engine starts, and then again what it was.
+class DumpableWhileStarting {
+public:
+    DumpableWhileStarting()
+    {
+#ifdef Q_OS_LINUX
+        m_before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        if (m_before == 0)
+            ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+#endif
+    }
+    ~DumpableWhileStarting()
+    {
+#ifdef Q_OS_LINUX
+        if (m_before == 0)
+            ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+    }
+    DumpableWhileStarting(const DumpableWhileStarting &) = delete;
+    DumpableWhileStarting &operator=(const DumpableWhileStarting &) = delete;
+
+private:
+    int m_before = -1;
+};
+
 constexpr char ReadValue[] = "return ('value' in el) ? String(el.value) : null;";
 constexpr char WriteValue[] = "if (!('value' in el)) return false; el.value = a[1]; return true;";
 constexpr char ClickElement[] = R"JS(
@@ -66,6 +99,7 @@ constexpr char ClickElement[] = R"JS(
 
 EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
 {
+    const DumpableWhileStarting sandboxable;
     // The engine expects the application's shared OpenGL context that its start-up step makes; without
     // it Qt 6.4 dereferences a null context while starting. The step does nothing the second time.
     QtWebEngineCore::initialize();

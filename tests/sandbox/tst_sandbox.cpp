@@ -1,0 +1,241 @@
+// The browser engine runs the service's page sandboxed. Every other engine test switches the sandbox off
+// (it cannot run as root); here the wizard places one order as an ordinary user (nobody, through
+// setpriv, when the tests run as root) with the sandbox on, and meanwhile the engine's renderer, the
+// process that parses the service's page and runs its scripts, is looked at in /proc: a seccomp filter
+// holds it, and it has user, PID and network namespaces of its own.
+#include "support/require.h"
+#include "support/standinservice.h"
+#include "wizardprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <unistd.h>
+
+using namespace tavik::test;
+
+namespace {
+
+const QString WizardProgram = QStringLiteral(TAVIK_WIZARD_PROCESS);
+
+QByteArray procFile(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A field of /proc/PID/status, such as "Seccomp", without its name.
+QByteArray statusField(qint64 pid, const QByteArray &name)
+{
+    const QList<QByteArray> lines = procFile(pid, "status").split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(QByteArray(name + ':')))
+            return line.mid(name.size() + 1).simplified();
+    }
+    return {};
+}
+
+// Which namespace of a kind the process is in, such as "user:[4026531837]"; empty when unreadable.
+QByteArray nameSpace(qint64 pid, const char *kind)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/ns/" + kind;
+    char target[128];
+    const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+    return size > 0 ? QByteArray(target, int(size)) : QByteArray();
+}
+
+struct Process {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    QByteArray commandLine; // the arguments joined by blanks
+    int threads = 0;
+};
+
+QList<Process> liveProcesses()
+{
+    QList<Process> all;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        Process p;
+        bool number = false;
+        p.pid = entry.toLongLong(&number);
+        if (!number || statusField(p.pid, "State").startsWith('Z'))
+            continue;
+        p.parent = statusField(p.pid, "PPid").toLongLong();
+        p.commandLine = procFile(p.pid, "cmdline").replace('\0', ' ').trimmed();
+        p.threads = statusField(p.pid, "Threads").toInt();
+        all.append(p);
+    }
+    return all;
+}
+
+// The processes below `root`, down the whole tree.
+QList<Process> descendants(const QList<Process> &all, qint64 root)
+{
+    QSet<qint64> family{root};
+    QList<Process> found;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Process &p : all) {
+            if (family.contains(p.parent) && !family.contains(p.pid)) {
+                family.insert(p.pid);
+                found.append(p);
+                grew = true;
+            }
+        }
+    }
+    return found;
+}
+
+// The renderers among the engine's processes. Qt WebEngine 6.4 does not start them with a command line
+// of their own: the zygote (the one without --no-zygote-sandbox) forks them and they keep its command
+// line. A zygote, and the namespace's first process above it, stay single-threaded so that they can
+// fork; a renderer runs many threads.
+QList<Process> renderers(const QList<Process> &engine)
+{
+    QList<Process> found;
+    QSet<qint64> zygotes;
+    for (const Process &p : engine) {
+        if (p.commandLine.contains("--type=renderer"))
+            found.append(p);
+        else if (p.commandLine.contains("--type=zygote") && !p.commandLine.contains("--no-zygote-sandbox"))
+            zygotes.insert(p.pid);
+    }
+    for (const Process &p : engine) {
+        if (zygotes.contains(p.pid) && !zygotes.contains(p.parent)) {
+            for (const Process &child : descendants(engine, p.pid)) {
+                if (child.threads > 1)
+                    found.append(child);
+            }
+        }
+    }
+    return found;
+}
+
+QString describe(const QList<Process> &processes)
+{
+    QStringList lines;
+    for (const Process &p : processes) {
+        lines << QStringLiteral("%1 (parent %2, %3 threads, seccomp %4, %5 %6 %7) %8")
+                     .arg(p.pid)
+                     .arg(p.parent)
+                     .arg(p.threads)
+                     .arg(QString::fromLatin1(statusField(p.pid, "Seccomp")),
+                          QString::fromLatin1(nameSpace(p.pid, "user")),
+                          QString::fromLatin1(nameSpace(p.pid, "pid")),
+                          QString::fromLatin1(nameSpace(p.pid, "net")),
+                          QString::fromLocal8Bit(p.commandLine.left(160)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Whether an ordinary user may make user namespaces, which the engine's sandbox needs.
+bool userNamespacesAllowed()
+{
+    QFile clone(QStringLiteral("/proc/sys/kernel/unprivileged_userns_clone"));
+    if (clone.open(QIODevice::ReadOnly) && clone.readAll().trimmed() != "1")
+        return false;
+    QFile most(QStringLiteral("/proc/sys/user/max_user_namespaces"));
+    return !most.open(QIODevice::ReadOnly) || most.readAll().trimmed().toLongLong() > 0;
+}
+
+} // namespace
+
+class TestSandbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rendererOfAnOrderIsSandboxed();
+};
+
+void TestSandbox::rendererOfAnOrderIsSandboxed()
+{
+    TAVIK_REQUIRE(!qEnvironmentVariableIsEmpty("DISPLAY"), "the X server");
+    const bool root = ::geteuid() == 0;
+    TAVIK_REQUIRE(!root || !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(), "setpriv");
+    TAVIK_REQUIRE(
+        userNamespacesAllowed(),
+        "user namespaces for ordinary users (kernel.unprivileged_userns_clone, user.max_user_namespaces)");
+    if (root) {
+        // nobody starts the wizard from this build and loads its engine module.
+        const int reach =
+            QProcess::execute(QStringLiteral("setpriv"),
+                              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("sh"),
+                               QStringLiteral("-c"), QStringLiteral("test -x \"$0\" && test -r \"$1\""),
+                               WizardProgram, QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
+        TAVIK_REQUIRE(reach == 0, "a build folder that the user nobody can read");
+    }
+
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    WizardProcess wizard;
+    // Between the order's acceptance and its completion the page, and with it its renderer, is there.
+    wizard.setHoldCompletion(true);
+    // Nothing switches the sandbox off, whatever the tests around this one need.
+    QHash<QString, QString> env{{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QString()}};
+    const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                              .remove(QStringLiteral("--no-sandbox"))
+                              .simplified();
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags.isEmpty() ? QString() : flags);
+    QVERIFY2(wizard.start(service.hostAndPort(), QStringLiteral("http"), env, true),
+             qPrintable(wizard.transcript()));
+
+    const QString password = QStringLiteral("sandboxed-Pa55");
+    QVERIFY2(wizard.walkTo(4, password), qPrintable(wizard.transcript()));
+    QVERIFY2(
+        wizard.waitFor(QStringLiteral("accepted"), MachineWaitMs,
+                       [](const QJsonObject &l) { return l.value(QStringLiteral("accepted")).toBool(); }),
+        qPrintable(wizard.transcript()));
+    // The order went through the sandboxed engine, password and all.
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders[0].value(QStringLiteral("result")).toString(), QStringLiteral("accepted"));
+    QCOMPARE(orders[0].value(QStringLiteral("passwordPbkdf2Sha256")).toString(),
+             StandInService::passwordKey(orders[0], password));
+
+    const QList<Process> all = liveProcesses();
+    qint64 wizardPid = 0;
+    for (const Process &p : all) {
+        if (p.commandLine.startsWith(QByteArray(WizardProgram.toLocal8Bit() + ' ')))
+            wizardPid = p.pid;
+    }
+    QVERIFY2(wizardPid != 0, "the wizard's process was not found");
+    if (root)
+        QVERIFY2(statusField(wizardPid, "Uid").startsWith("65534 "),
+                 statusField(wizardPid, "Uid").constData());
+    QList<Process> engine;
+    for (const Process &p : descendants(all, wizardPid)) {
+        if (p.commandLine.contains("QtWebEngineProcess"))
+            engine.append(p);
+    }
+    const QString seen = describe(engine);
+    for (const Process &p : engine)
+        QVERIFY2(!p.commandLine.contains("--no-sandbox"), qPrintable(seen));
+    const QList<Process> found = renderers(engine);
+    QVERIFY2(!found.isEmpty(), qPrintable(QStringLiteral("no renderer among:\n") + seen));
+    for (const Process &renderer : found) {
+        QVERIFY2(statusField(renderer.pid, "Seccomp") == "2", qPrintable(seen));
+        for (const char *kind : {"user", "pid", "net"}) {
+            const QByteArray own = nameSpace(renderer.pid, kind);
+            QVERIFY2(!own.isEmpty(),
+                     qPrintable(QStringLiteral("unreadable namespace: ") + QLatin1String(kind)));
+            QVERIFY2(own != nameSpace(wizardPid, kind), qPrintable(seen));
+        }
+    }
+    qInfo("wizard %lld (%s); engine processes:\n%s", wizardPid, nameSpace(wizardPid, "user").constData(),
+          qPrintable(seen));
+
+    // The session's end ends the wizard, and its engine with it.
+    wizard.sendSessionEnd();
+    QVERIFY2(wizard.waitForExit(), qPrintable(wizard.transcript()));
+    QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(wizard.exitCode() == 0, qPrintable(wizard.transcript()));
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.leftovers().isEmpty(), MachineWaitMs);
+}
+
+QTEST_MAIN(TestSandbox)
+#include "tst_sandbox.moc"
