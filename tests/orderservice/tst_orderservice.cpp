@@ -850,8 +850,18 @@ void TestOrderService::plantedFiles()
     QVERIFY(process.waitForStarted(MachineWaitMs));
     const QString guessableName = path + ".tmp" + QString::number(process.processId());
 
+    // The port in the ready file, once the service has written it there.
+    auto announcedPort = [&] {
+        QFile ready(readyPath);
+        return ready.open(QIODevice::ReadOnly) ? ready.readAll().trimmed().toInt() : 0;
+    };
+    int port = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return process.state() == QProcess::NotRunning || (port = announcedPort()) > 0; },
+        MachineWaitMs));
+
     if (refused) {
-        QVERIFY2(process.waitForFinished(MachineWaitMs), "the service went on with a planted file");
+        QVERIFY2(process.state() == QProcess::NotRunning, "the service went on with a planted file");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         const QString message = QString::fromLocal8Bit(process.readAllStandardError());
@@ -860,15 +870,6 @@ void TestOrderService::plantedFiles()
         QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  QStringList{QFileInfo(path).fileName()});
     } else {
-        int port = 0;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QFile ready(readyPath);
-                if (ready.open(QIODevice::ReadOnly))
-                    port = ready.readAll().trimmed().toInt();
-                return port > 0 || process.state() == QProcess::NotRunning;
-            },
-            MachineWaitMs));
         QVERIFY2(port > 0, process.readAllStandardError().constData());
         if (isLog) {
             // A later record is appended to what the earlier run wrote.
