@@ -32,7 +32,8 @@ void TrayNotifier::Form_ShowTrayIcon(const QString &TrayName, const QString &Tra
         m_notifyData.cbSize = NotifyIconData::RecordSize;
         m_notifyData.hWnd = m_windowId;
         m_notifyData.uID = IconId;
-        m_notifyData.uFlags = NifMessage | NifIcon | NifTip | NifInfo;
+        m_notifyData.uFlags = NotifyIconData::NifMessage | NotifyIconData::NifIcon | NotifyIconData::NifTip |
+                              NotifyIconData::NifInfo;
         m_notifyData.uTimeout = 1;
         m_notifyData.dwInfoFlags = 0;
         m_notifyData.uCallbackMessage = MouseMoveMessage;

@@ -13,11 +13,7 @@ namespace tavik {
 
 class TrayNotifier {
 public:
-    // Record flags and the callback message the icon is registered with.
-    static constexpr std::uint32_t NifMessage = 1;
-    static constexpr std::uint32_t NifIcon = 2;
-    static constexpr std::uint32_t NifTip = 4;
-    static constexpr std::uint32_t NifInfo = 16;
+    // The callback message the icon is registered with.
     static constexpr std::uint32_t MouseMoveMessage = 512;
     static constexpr std::uint32_t IconId = 1;
 

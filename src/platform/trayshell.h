@@ -15,6 +15,11 @@ struct NotifyIconData {
     static constexpr int InfoChars = 256;
     static constexpr int InfoTitleChars = 64;
     static constexpr std::uint32_t RecordSize = 488;
+    // uFlags: the fields the shell is to take from the record.
+    static constexpr std::uint32_t NifMessage = 1; // uCallbackMessage
+    static constexpr std::uint32_t NifIcon = 2;    // hIcon
+    static constexpr std::uint32_t NifTip = 4;     // szTip
+    static constexpr std::uint32_t NifInfo = 16;   // the balloon: szInfo, szInfoTitle, uTimeout, dwInfoFlags
 
     std::uint32_t cbSize = 0;
     std::uint32_t hWnd = 0; // any stable identifier of the window that owns the icon

@@ -24,10 +24,6 @@ namespace tavik {
 
 namespace {
 
-constexpr std::uint32_t NifIcon = 2;
-constexpr std::uint32_t NifTip = 4;
-constexpr std::uint32_t NifInfo = 16;
-
 #ifdef TAVIK_NOTIFICATION_SERVER
 const QString NotificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -156,12 +152,12 @@ bool QtTrayShell::notifyIcon(TrayMessage message, const NotifyIconData &record)
             return false;
         Icon &icon = m_icons[key];
         icon.tray = new QSystemTrayIcon(this);
-        icon.tray->setIcon(iconOrBlank((record.uFlags & NifIcon) ? record.hIcon : QIcon()));
+        icon.tray->setIcon(iconOrBlank((record.uFlags & NotifyIconData::NifIcon) ? record.hIcon : QIcon()));
         apply(icon, record);
         icon.tray->show();
         icon.added.start();
         icon.undocked = icon.tray->geometry();
-        if (record.uFlags & NifInfo)
+        if (record.uFlags & NotifyIconData::NifInfo)
             showBalloon(icon, {NotifyIconData::fieldText(record.szInfoTitle),
                                NotifyIconData::fieldText(record.szInfo), record.dwInfoFlags});
         return true;
@@ -169,10 +165,10 @@ bool QtTrayShell::notifyIcon(TrayMessage message, const NotifyIconData &record)
     case TrayMessage::Modify:
         if (it == m_icons.end())
             return false;
-        if (record.uFlags & NifIcon)
+        if (record.uFlags & NotifyIconData::NifIcon)
             it->second.tray->setIcon(iconOrBlank(record.hIcon));
         apply(it->second, record);
-        if (record.uFlags & NifInfo)
+        if (record.uFlags & NotifyIconData::NifInfo)
             showBalloon(it->second, {NotifyIconData::fieldText(record.szInfoTitle),
                                      NotifyIconData::fieldText(record.szInfo), record.dwInfoFlags});
         return true;
@@ -188,7 +184,7 @@ bool QtTrayShell::notifyIcon(TrayMessage message, const NotifyIconData &record)
 
 void QtTrayShell::apply(Icon &icon, const NotifyIconData &record)
 {
-    if (record.uFlags & NifTip)
+    if (record.uFlags & NotifyIconData::NifTip)
         icon.tray->setToolTip(lineBreaksAsLf(NotifyIconData::fieldText(record.szTip)));
 }
 
