@@ -1,5 +1,7 @@
 #include "widgets/labelcontrol.h"
 
+#include "widgets/linebreaks.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -46,10 +48,7 @@ QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
 
 QStringList paragraphsOf(const QString &text)
 {
-    QString normal = text;
-    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normal.split(QLatin1Char('\n'));
+    return withLineFeeds(text).split(QLatin1Char('\n'));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "widgets/textboxcontrol.h"
 
+#include "widgets/linebreaks.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -50,10 +52,7 @@ QString TextBoxControl::text() const
 void TextBoxControl::setText(const QString &text)
 {
     if (auto *edit = plainTextEdit()) {
-        QString plain = text;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        edit->setPlainText(plain);
+        edit->setPlainText(withLineFeeds(text));
         return;
     }
     lineEdit()->setText(text);
@@ -69,12 +68,9 @@ bool TextBoxControl::isEmpty() const
 void TextBoxControl::appendLine(const QString &line)
 {
     if (auto *edit = plainTextEdit()) {
-        QString plain = line;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QTextCursor end(edit->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(QLatin1Char('\n') + plain);
+        end.insertText(QLatin1Char('\n') + withLineFeeds(line));
         return;
     }
     setText(text() + QLatin1String("\r\n") + line);
