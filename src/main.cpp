@@ -11,8 +11,8 @@ int main(int argc, char *argv[])
     // The program takes no arguments: only its own name reaches the toolkit.
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication app(toolkitArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavik Wizard"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationName(tavik::ProgramName);
+    QApplication::setApplicationVersion(tavik::clientVersion());
     // The engine describes its graphics set-up when it starts; that is for its developers, not ours.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The wizard decides when it ends; closing its window asks first.

@@ -80,7 +80,7 @@ QString fieldName(const LabelControl *title)
 QString withKey(const QString &name, int index)
 {
     QString keys = KeyboardAccess::keyFor(index).toString(QKeySequence::NativeText);
-    if (index == int(Button::Help))
+    if (index == Buttons::Help)
         keys += QStringLiteral(", ") + QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText);
     return name + QStringLiteral(" (") + keys + QStringLiteral(")");
 }
@@ -95,7 +95,7 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
     }();
     (void)factoryInstalled;
     // Marked before anything asks for their interfaces: naming a widget already makes one, and it is kept.
-    for (int index = 0; index <= 4; ++index) {
+    for (int index = 0; index < Buttons::Count; ++index) {
         QWidget *picture = wizard.window().FormImage[size_t(index)]->widget();
         picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
         picture->setProperty(IndexProperty, index);
@@ -113,24 +113,23 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
 QKeySequence KeyboardAccess::keyFor(int index)
 {
     // N is in all three captions of Continue: "Continue", "ANALYSE!" and "Finish".
-    switch (Button(index)) {
-    case Button::Continue:
+    switch (index) {
+    case Buttons::Continue:
         return QKeySequence(Qt::ALT | Qt::Key_N);
-    case Button::Previous:
+    case Buttons::Previous:
         return QKeySequence(Qt::ALT | Qt::Key_P);
-    case Button::Cancel:
+    case Buttons::Cancel:
         return QKeySequence(Qt::ALT | Qt::Key_C);
-    case Button::Help:
+    case Buttons::Help:
         return QKeySequence(Qt::ALT | Qt::Key_H);
-    case Button::Logo:
-        break;
+    default:
+        return {};
     }
-    return {};
 }
 
 bool KeyboardAccess::press(int index)
 {
-    if (index < 0 || index > 4 || m_wizard.ending())
+    if (index < 0 || index >= Buttons::Count || m_wizard.ending())
         return false;
     // A hidden button cannot be pressed: on the Analysing page this keeps a second order from starting.
     if (!m_wizard.window().FormImage[size_t(index)]->isVisible())
@@ -149,9 +148,9 @@ void KeyboardAccess::addKeys()
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this, index] { press(index); });
     };
-    for (int index = int(Button::Continue); index <= int(Button::Help); ++index)
+    for (int index = Buttons::Continue; index <= Buttons::Help; ++index)
         add(keyFor(index), index);
-    add(QKeySequence(Qt::Key_F1), int(Button::Help));
+    add(QKeySequence(Qt::Key_F1), Buttons::Help);
 }
 
 void KeyboardAccess::describeFields()
@@ -163,20 +162,23 @@ void KeyboardAccess::describeFields()
         const char *description;
     };
     const Field fields[] = {
-        {1, 10, "The address of the web page to analyse, as your web browser's address bar shows it"},
-        {2, 13,
+        {Fields::Website, Labels::WebsiteTitle,
+         "The address of the web page to analyse, as your web browser's address bar shows it"},
+        {Fields::Competitors, Labels::CompetitorsTitle,
          "One competitor page address per line. While this page is shown, every web address you copy is "
          "added here"},
-        {0, 9, "The e-mail address of your new Tavik account"},
-        {4, 18, "The password of your new Tavik account, more than 5 characters long"},
-        {3, 16, "The identification of your order; keep it for any support request"},
+        {Fields::Email, Labels::EmailTitle, "The e-mail address of your new Tavik account"},
+        {Fields::Password, Labels::PasswordTitle,
+         "The password of your new Tavik account, more than 5 characters long"},
+        {Fields::OrderId, Labels::OrderIdTitle,
+         "The identification of your order; keep it for any support request"},
     };
     for (const Field &f : fields) {
         QWidget *field = w.FrameText[size_t(f.index)]->widget();
         field->setAccessibleName(fieldName(w.FormLabel[size_t(f.title)]));
         field->setAccessibleDescription(QString::fromUtf8(f.description));
     }
-    QWidget *check = w.FrameCheck[0]->widget();
+    QWidget *check = w.FrameCheck[Checks::TrayPopup]->widget();
     check->setAccessibleDescription(QStringLiteral(
         "Announces each competitor address taken from the clipboard in the notification area"));
 }
@@ -190,17 +192,19 @@ void KeyboardAccess::describePictures()
         QString description;
     };
     const ButtonText buttons[] = {
-        {0, w.FormImageTxt[0]->widget()->toolTip(),
+        {Buttons::Logo, w.FormImageTxt[Buttons::Logo]->widget()->toolTip(),
          QStringLiteral("Opens the vendor's home page in your web browser")},
-        {2, QStringLiteral("Previous"), QStringLiteral("Goes back to the previous page")},
-        {3, QStringLiteral("Cancel"), QStringLiteral("Ends the wizard, after asking whether you are sure")},
-        {4, QStringLiteral("Help"), QStringLiteral("Opens the user guide beside the wizard")},
+        {Buttons::Previous, QStringLiteral("Previous"), QStringLiteral("Goes back to the previous page")},
+        {Buttons::Cancel, QStringLiteral("Cancel"),
+         QStringLiteral("Ends the wizard, after asking whether you are sure")},
+        {Buttons::Help, QStringLiteral("Help"), QStringLiteral("Opens the user guide beside the wizard")},
     };
     for (const ButtonText &b : buttons) {
         QWidget *picture = w.FormImage[size_t(b.index)]->widget();
         picture->setAccessibleName(b.name);
         picture->setAccessibleDescription(b.description);
-        if (b.index != 0) {
+        // The logo's caption already has its tool tip, and the logo has no key.
+        if (b.index != Buttons::Logo) {
             const QString tip = withKey(b.name, b.index);
             picture->setToolTip(tip);
             w.FormImageTxt[size_t(b.index)]->widget()->setToolTip(tip);
@@ -210,39 +214,47 @@ void KeyboardAccess::describePictures()
     w.DragImage->widget()->setAccessibleName(QStringLiteral("Sample report"));
     w.DragImage->widget()->setAccessibleDescription(
         QStringLiteral("A typical Tavik content-analysis report; drag it to see the rest"));
-    const char *directions[] = {"up", "down", "left", "right"};
-    for (int k = 0; k < 4; ++k) {
+    const char *directions[Arrows::Count] = {"up", "down", "left", "right"};
+    for (int k = 0; k < Arrows::Count; ++k) {
         QWidget *arrow = w.DragArrow[size_t(k)]->widget();
         arrow->setAccessibleName(QStringLiteral("Scroll the sample report ") + QLatin1String(directions[k]));
         arrow->setAccessibleDescription(QStringLiteral("Scrolls while held down"));
     }
-    w.FrameImage[0]->widget()->setAccessibleName(QStringLiteral("Copying a page's address"));
-    w.FrameImage[0]->widget()->setAccessibleDescription(
+    QWidget *websiteCopy = w.FrameImage[Illustrations::WebsiteCopy]->widget();
+    websiteCopy->setAccessibleName(QStringLiteral("Copying a page's address"));
+    websiteCopy->setAccessibleDescription(
         QStringLiteral("A web browser whose address bar is selected and copied"));
-    w.FrameImage[1]->widget()->setAccessibleName(QStringLiteral("Copying a competitor's link"));
-    w.FrameImage[1]->widget()->setAccessibleDescription(
-        QStringLiteral("A page of search results whose link is copied"));
+    QWidget *competitorCopy = w.FrameImage[Illustrations::CompetitorCopy]->widget();
+    competitorCopy->setAccessibleName(QStringLiteral("Copying a competitor's link"));
+    competitorCopy->setAccessibleDescription(QStringLiteral("A page of search results whose link is copied"));
 }
 
 void KeyboardAccess::describeContinue()
 {
     m_describePending = false;
     WizardWindow &w = m_wizard.window();
-    const QString name = trimSpaces(w.FormImageTxt[1]->caption());
+    LabelControl *caption = w.FormImageTxt[Buttons::Continue];
+    const QString name = trimSpaces(caption->caption());
     QString description;
-    if (name == QLatin1String("ANALYSE!"))
+    switch (m_wizard.state().CurrentStep) {
+    case Pages::Setup:
+    case Pages::Analysing: // hidden there, and ANALYSE! again when the order goes back to setup
         description = QStringLiteral("Places your order with the Tavik service");
-    else if (name == QLatin1String("Finish"))
+        break;
+    case Pages::Complete:
         description = QStringLiteral("Ends the wizard");
-    else
+        break;
+    default:
         description = QStringLiteral("Goes on to the next page");
-    QWidget *picture = w.FormImage[1]->widget();
+        break;
+    }
+    QWidget *picture = w.FormImage[Buttons::Continue]->widget();
     picture->setAccessibleName(name);
     picture->setAccessibleDescription(description);
-    const QString tip = withKey(name, int(Button::Continue));
+    const QString tip = withKey(name, Buttons::Continue);
     picture->setToolTip(tip);
-    w.FormImageTxt[1]->widget()->setToolTip(tip);
-    w.FormImageTxt[1]->widget()->setAccessibleDescription(description);
+    caption->widget()->setToolTip(tip);
+    caption->widget()->setAccessibleDescription(description);
 }
 
 void KeyboardAccess::scheduleDescribeContinue()

@@ -20,7 +20,7 @@ class KeyboardAccess : public QObject {
 public:
     explicit KeyboardAccess(Wizard &wizard);
 
-    // The key of button `index` (1 Continue, 2 Previous, 3 Cancel, 4 Help); empty for the logo.
+    // The key of button `index` (Buttons::Continue, Previous, Cancel, Help); empty for the logo.
     static QKeySequence keyFor(int index);
 
     // Presses button `index` if it is shown; returns whether it was.

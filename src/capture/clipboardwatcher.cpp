@@ -74,7 +74,7 @@ bool captureFromText(const QString &clipboardText, Capture &capture)
 
 QString captureTrayTitle(std::int32_t count)
 {
-    return QStringLiteral("Tavik Wizard (") + QString::number(count) + QStringLiteral(")");
+    return ProgramName + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")");
 }
 
 QString captureTrayMessage(const QString &candidate)
@@ -84,7 +84,7 @@ QString captureTrayMessage(const QString &candidate)
 
 void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &clipboard, TrayNotifier &tray)
 {
-    // 1-2. One read and one comparison when nothing changed.
+    // While nothing changes a tick costs one read and one comparison.
     const ClipboardRead first = clipboard.text();
     if (!first.ok)
         return; // the owner did not answer in time: look again at the next tick
@@ -94,31 +94,31 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     }
     if (seenText(first) == state.ClipboardText[0])
         return;
-    // 3. Read again: that text is the one examined and remembered.
+    // Changed: a second read gives the text that is examined and remembered as seen.
     const ClipboardRead second = clipboard.text();
     if (!second.ok)
         return;
     state.ClipboardText[0] = seenText(second);
     if (second.tooLong)
         return; // no address is that long
-    // 4-9.
+    // Not an address: it stays remembered as seen, so it is not looked at again while it is on the
+    // clipboard.
     Capture capture;
     if (!captureFromText(state.ClipboardText[0], capture))
         return;
     state.ClipboardText[1] = capture.candidate;
     state.UrlMarks[0] = capture.urlMark;
     state.UrlMarks[1] = capture.ampersandMark;
-    // 10. The newest capture is always the last line.
-    TextBoxControl *list = window.FrameText[2];
+    // The newest capture is always the last line.
+    TextBoxControl *list = window.FrameText[Fields::Competitors];
     if (list->isEmpty())
         list->setText(state.ClipboardText[1]);
     else
         list->appendLine(state.ClipboardText[1]);
-    // 11.
+    // Counted for the balloon's title, and announced there when the user asked for it.
     ++state.CompetitorCount;
-    // 12.
-    if (window.FrameCheck[0]->value() == 1) {
-        const QString name = QStringLiteral("Tavik Wizard");
+    if (window.FrameCheck[Checks::TrayPopup]->value() == 1) {
+        const QString name = ProgramName;
         const QString title = captureTrayTitle(state.CompetitorCount);
         const QString message = captureTrayMessage(state.ClipboardText[1]);
         if (state.TrayShown)

@@ -4,6 +4,11 @@
 
 namespace tavik {
 
+QString clientVersion()
+{
+    return QStringLiteral(TAVIK_BUILD_VERSION);
+}
+
 WizardConfig WizardConfig::builtIn()
 {
     return {QStringLiteral(TAVIK_BUILD_VENDOR_DOMAIN), QStringLiteral(TAVIK_BUILD_WEB_HOST),

@@ -1,9 +1,26 @@
-// Where the wizard sends its customers. Compiled in; tests build wizards against any host.
+// Where the wizard sends its customers, and the names it goes by. Compiled in; tests build wizards
+// against any host.
 #pragma once
 
 #include <QString>
 
 namespace tavik {
+
+// The program's name, as the desktop, the notification area and the settings store know it.
+inline const QString ProgramName = QStringLiteral("Tavik Wizard");
+
+// This build's version, the project's own. The service's address names it, and the service's order form
+// says which version is the latest.
+QString clientVersion();
+
+// What the wizard keeps between runs: the e-mail address of the last order placed and the identification
+// of the last order accepted, in one section of the settings store.
+namespace Settings {
+inline const QString Application = ProgramName;
+inline const QString Section = QStringLiteral("Menu");
+inline const QString EmailKey = QStringLiteral("Email");
+inline const QString LastIdKey = QStringLiteral("LastID");
+} // namespace Settings
 
 struct WizardConfig {
     QString vendorDomain; // e.g. "tavik.example", lower case
@@ -20,7 +37,8 @@ struct WizardConfig {
     }
     QString serviceAddress() const
     {
-        return apiScheme + QStringLiteral("://") + apiHost + QStringLiteral("/version1.0.0/api.php");
+        return apiScheme + QStringLiteral("://") + apiHost + QStringLiteral("/version") + clientVersion() +
+               QStringLiteral("/api.php");
     }
 };
 

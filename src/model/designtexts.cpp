@@ -1,5 +1,9 @@
 #include "model/designtexts.h"
 
+#include "model/wizardwindow.h"
+
+#include <iterator>
+
 namespace tavik::DesignTexts {
 
 QString headerTitle()
@@ -20,10 +24,11 @@ QString pageTitle(int page)
 {
     static const char *const titles[] = {"Introduction", "Website",   "Competitors",
                                          "Setup",        "Analysing", "Complete"};
-    return page >= 0 && page < 6 ? QString::fromLatin1(titles[page]) : QString();
+    static_assert(std::size(titles) == Pages::Count);
+    return page >= 0 && page < Pages::Count ? QString::fromLatin1(titles[page]) : QString();
 }
 
-QString page0TextA()
+QString introductionText()
 {
     return QStringLiteral(
         "Performing an accurate content analysis means we have to collect the right information for your "
@@ -31,7 +36,7 @@ QString page0TextA()
         "on your website ranking and how many online market areas you compete in.");
 }
 
-QString page0TextB()
+QString sampleText()
 {
     return QStringLiteral(
         "To the left of this text is a drag-able preview window of a typical Tavik Content Analysis report. "
@@ -39,7 +44,7 @@ QString page0TextB()
         "your website actually looks like to a search engines crawler.");
 }
 
-QString page0TextC()
+QString sampleLegend()
 {
     return QStringLiteral(
         "The report summary shows you the settings chosen, including your websites direct URL, search "
@@ -52,7 +57,7 @@ QString page0TextC()
         "phrases with your original search keywords.");
 }
 
-QString page1Text()
+QString websiteText()
 {
     return QStringLiteral(
         "Next we need to know what webpage you would like to analyse? If you know the webpage URL you can "
@@ -61,7 +66,7 @@ QString page1Text()
         "the right of this text for a quick glimpse on how to achieve this...");
 }
 
-QString page2Text()
+QString competitorsText()
 {
     return QStringLiteral(
         "Now comes the interesting part, you can choose which of your competitor websites you would like "
@@ -73,7 +78,7 @@ QString page2Text()
         "box below...");
 }
 
-QString page3Text(const WizardConfig &config)
+QString setupText(const WizardConfig &config)
 {
     QString domain = config.vendorDomain;
     if (!domain.isEmpty())
@@ -87,13 +92,13 @@ QString page3Text(const WizardConfig &config)
                "policy.");
 }
 
-QString page4Text(const WizardConfig &config)
+QString analysingText(const WizardConfig &config)
 {
     return QStringLiteral("Please wait while Tavik Wizard confirms your account and analysis details with ") +
            config.webHost + QStringLiteral(". This should only take a moment...");
 }
 
-QString page5Text()
+QString completeText()
 {
     return QStringLiteral(
         "Tavik Content Analysis service has received your job card and will email you with your report in "
@@ -110,6 +115,22 @@ QString websiteHint()
 QString emailHint()
 {
     return QStringLiteral("your.name@your-website.example");
+}
+
+// The captions are centred: the blanks keep clear of the button's icon.
+QString continueCaption()
+{
+    return QStringLiteral("Continue       ");
+}
+
+QString analyseCaption()
+{
+    return QStringLiteral("ANALYSE!");
+}
+
+QString finishCaption()
+{
+    return QStringLiteral("Finish");
 }
 
 } // namespace tavik::DesignTexts

@@ -11,17 +11,24 @@ namespace DesignTexts {
 
 QString headerTitle();
 QString headerIntroduction();
+// The title of page `page` (Pages::Introduction ... Pages::Complete) in the progress strip.
 QString pageTitle(int page);
-QString page0TextA();
-QString page0TextB();
-QString page0TextC();
-QString page1Text();
-QString page2Text();
-QString page3Text(const WizardConfig &config);
-QString page4Text(const WizardConfig &config);
-QString page5Text();
+QString introductionText();
+QString sampleText();
+QString sampleLegend();
+QString websiteText();
+QString competitorsText();
+QString setupText(const WizardConfig &config);
+QString analysingText(const WizardConfig &config);
+QString completeText();
 QString websiteHint();
 QString emailHint();
+
+// Continue's caption on each page: "Continue" until the setup page, where it places the order, and
+// "Finish" once the order is complete.
+QString continueCaption();
+QString analyseCaption();
+QString finishCaption();
 
 } // namespace DesignTexts
 

@@ -1,5 +1,6 @@
 #include "model/wizardwindow.h"
 
+#include "model/designassets.h"
 #include "model/designtexts.h"
 
 #include <QApplication>
@@ -33,17 +34,12 @@ QFont designFont(const QString &family, double points, bool bold = false, bool i
 // sharp; the big photo-like ones have none and are simply scaled.
 QPixmap loadPicture(const QString &name)
 {
-    const QString path = QStringLiteral(":/pictures/") + name;
-    if (qApp && qApp->devicePixelRatio() > 1.0) {
-        QString large = path;
-        large.insert(large.lastIndexOf(QLatin1Char('.')), QLatin1String("@2x"));
-        QPixmap pm(large);
-        if (!pm.isNull()) {
-            pm.setDevicePixelRatio(2.0);
-            return pm;
-        }
-    }
-    return QPixmap(path);
+    return pictureForRatio(QStringLiteral(":/pictures/") + name, qApp ? qApp->devicePixelRatio() : 1.0,
+                           [](const QString &path, qreal ratio) {
+                               QPixmap pm(path);
+                               pm.setDevicePixelRatio(ratio);
+                               return pm;
+                           });
 }
 
 void setTextColor(QWidget *w, quint32 bgr, QPalette::ColorRole role = QPalette::WindowText)
@@ -63,9 +59,7 @@ const QCursor &handCursor()
 
 WizardWindow::WizardWindow(const WizardConfig &config, QWidget *parent) : QWidget(parent)
 {
-    // Stand-ins for the designed families, metric-compatible where one exists.
-    QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
-    QFont::insertSubstitution(QStringLiteral("Trebuchet MS"), QStringLiteral("Carlito"));
+    installFontStandIns();
     build(config);
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -98,17 +92,21 @@ float WizardWindow::scaleHeight() const
 
 int WizardWindow::memberCount(const QString &arrayName) const
 {
-    static const QHash<QString, int> counts = {
-        {QStringLiteral("FormLabel"), 19},    {QStringLiteral("FormImage"), 5},
-        {QStringLiteral("FormImageTxt"), 5},  {QStringLiteral("FormImageIco"), 5},
-        {QStringLiteral("FormLine"), 3},      {QStringLiteral("FormShape"), 6},
-        {QStringLiteral("FormShapeTxt"), 6},  {QStringLiteral("FormShapeArrow"), 6},
-        {QStringLiteral("FormFrame"), 6},     {QStringLiteral("DragArrow"), 4},
-        {QStringLiteral("FrameText"), 5},     {QStringLiteral("FrameTextGlow"), 5},
-        {QStringLiteral("FrameImage"), 2},    {QStringLiteral("FrameCheck"), 1},
-        {QStringLiteral("FrameWaiting"), 13},
+    const std::pair<const char *, std::size_t> counts[] = {
+        {"FormLabel", FormLabel.size()},       {"FormImage", FormImage.size()},
+        {"FormImageTxt", FormImageTxt.size()}, {"FormImageIco", FormImageIco.size()},
+        {"FormLine", FormLine.size()},         {"FormShape", FormShape.size()},
+        {"FormShapeTxt", FormShapeTxt.size()}, {"FormShapeArrow", FormShapeArrow.size()},
+        {"FormFrame", FormFrame.size()},       {"DragArrow", DragArrow.size()},
+        {"FrameText", FrameText.size()},       {"FrameTextGlow", FrameTextGlow.size()},
+        {"FrameImage", FrameImage.size()},     {"FrameCheck", FrameCheck.size()},
+        {"FrameWaiting", FrameWaiting.size()},
     };
-    return counts.value(arrayName, 0);
+    for (const auto &[name, count] : counts) {
+        if (arrayName == QLatin1String(name))
+            return int(count);
+    }
+    return 0;
 }
 
 void WizardWindow::build(const WizardConfig &config)
@@ -150,8 +148,9 @@ void WizardWindow::buildButtonBar()
     FormBackground = new ImageControl(QStringLiteral("FormBackground"), -1, this, this, false);
     FormBackground->setGeometryTwips(0, 10200, 14895, 855);
 
-    FormLine[2] = new LineControl(QStringLiteral("FormLine"), 2, this, this, 0x00C0C0C0);
-    FormLine[2]->setX2(14880);
+    LineControl *edge = FormLine[Lines::ButtonBarEdge] =
+        new LineControl(QStringLiteral("FormLine"), Lines::ButtonBarEdge, this, this, 0x00C0C0C0);
+    edge->setX2(14880);
 
     struct ButtonDesign {
         int index;
@@ -161,10 +160,10 @@ void WizardWindow::buildButtonBar()
         bool shown;
     };
     const ButtonDesign buttons[] = {
-        {3, 360, 1470, 1320, "button-narrow.png", "icon-cancel.png", true},
-        {4, 2160, 1470, 3120, "button-narrow.png", "icon-help.png", true},
-        {2, 10440, 2040, 10800, "button-wide.png", "icon-previous.png", false},
-        {1, 12840, 2040, 14280, "button-wide.png", "icon-continue.png", true},
+        {Buttons::Cancel, 360, 1470, 1320, "button-narrow.png", "icon-cancel.png", true},
+        {Buttons::Help, 2160, 1470, 3120, "button-narrow.png", "icon-help.png", true},
+        {Buttons::Previous, 10440, 2040, 10800, "button-wide.png", "icon-previous.png", false},
+        {Buttons::Continue, 12840, 2040, 14280, "button-wide.png", "icon-continue.png", true},
     };
     const QFont captionFont = designFont(QStringLiteral("Calibri"), 11.25, true, true);
     for (const ButtonDesign &b : buttons) {
@@ -179,9 +178,11 @@ void WizardWindow::buildButtonBar()
         // The icon is decoration; clicks go through to the button picture behind it.
         FormImageIco[b.index]->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    const QString captions[5] = {QString(), QStringLiteral("Continue       "),
-                                 QStringLiteral("       Previous"), QStringLiteral("Cancel       "),
-                                 QStringLiteral("Help       ")};
+    QString captions[Buttons::Count];
+    captions[Buttons::Continue] = DesignTexts::continueCaption();
+    captions[Buttons::Previous] = QStringLiteral("       Previous");
+    captions[Buttons::Cancel] = QStringLiteral("Cancel       ");
+    captions[Buttons::Help] = QStringLiteral("Help       ");
     for (const ButtonDesign &b : buttons) {
         auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), b.index, this, this);
         // The wide captions are 15 twips wider than their pictures, the narrow ones 15 narrower.
@@ -214,10 +215,12 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         QString text;
     };
     const LabelDesign labels[] = {
-        {1, 255, 255, 9405, 405, 0x00808080, &titleFont, DesignTexts::headerTitle()},
-        {0, 240, 240, 9405, 405, 0x00FFFFFF, &titleFont, DesignTexts::headerTitle()},
-        {3, 375, 615, 12765, 1125, 0x00808080, &introFont, DesignTexts::headerIntroduction()},
-        {2, 360, 600, 12765, 1125, 0x00FFFFFF, &introFont, DesignTexts::headerIntroduction()},
+        {Labels::HeaderTitleShadow, 255, 255, 9405, 405, 0x00808080, &titleFont, DesignTexts::headerTitle()},
+        {Labels::HeaderTitle, 240, 240, 9405, 405, 0x00FFFFFF, &titleFont, DesignTexts::headerTitle()},
+        {Labels::HeaderTextShadow, 375, 615, 12765, 1125, 0x00808080, &introFont,
+         DesignTexts::headerIntroduction()},
+        {Labels::HeaderText, 360, 600, 12765, 1125, 0x00FFFFFF, &introFont,
+         DesignTexts::headerIntroduction()},
     };
     for (const LabelDesign &d : labels) {
         auto *l = new LabelControl(QStringLiteral("FormLabel"), d.index, this, this);
@@ -228,22 +231,25 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         FormLabel[d.index] = l;
     }
 
-    FormImage[0] = new ImageControl(QStringLiteral("FormImage"), 0, this, this, true);
-    FormImage[0]->setGeometryTwips(13560, 345, 1080, 1080);
-    FormImage[0]->setPicture(loadPicture(QStringLiteral("logo.png")));
-    FormImage[0]->widget()->setCursor(handCursor());
+    ImageControl *logo = FormImage[Buttons::Logo] =
+        new ImageControl(QStringLiteral("FormImage"), Buttons::Logo, this, this, true);
+    logo->setGeometryTwips(13560, 345, 1080, 1080);
+    logo->setPicture(loadPicture(QStringLiteral("logo.png")));
+    logo->widget()->setCursor(handCursor());
 
-    FormImageIco[0] = new ImageControl(QStringLiteral("FormImageIco"), 0, this, this, true);
-    FormImageIco[0]->setGeometryTwips(14640, 120, 285, 285);
-    FormImageIco[0]->setVisible(false);
+    ImageControl *icon = FormImageIco[Buttons::Logo] =
+        new ImageControl(QStringLiteral("FormImageIco"), Buttons::Logo, this, this, true);
+    icon->setGeometryTwips(14640, 120, 285, 285);
+    icon->setVisible(false);
 
-    FormImageTxt[0] = new LabelControl(QStringLiteral("FormImageTxt"), 0, this, this);
-    FormImageTxt[0]->setGeometryTwips(13560, 345, 1095, 1095);
-    FormImageTxt[0]->label()->setFont(designFont(QStringLiteral("Calibri"), 11.25, true));
-    FormImageTxt[0]->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setTextColor(FormImageTxt[0]->widget(), 0x00FFFFFF);
-    FormImageTxt[0]->widget()->setToolTip(QStringLiteral("Visit ") + config.webHost);
-    FormImageTxt[0]->widget()->setCursor(handCursor());
+    LabelControl *caption = FormImageTxt[Buttons::Logo] =
+        new LabelControl(QStringLiteral("FormImageTxt"), Buttons::Logo, this, this);
+    caption->setGeometryTwips(13560, 345, 1095, 1095);
+    caption->label()->setFont(designFont(QStringLiteral("Calibri"), 11.25, true));
+    caption->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setTextColor(caption->widget(), 0x00FFFFFF);
+    caption->widget()->setToolTip(QStringLiteral("Visit ") + config.webHost);
+    caption->widget()->setCursor(handCursor());
 }
 
 void WizardWindow::buildProgressStrip()
@@ -252,22 +258,24 @@ void WizardWindow::buildProgressStrip()
     FormFrameTop->setGeometryTwips(0, 1800, 15120, 855);
     QWidget *strip = FormFrameTop->widget();
 
-    FormLine[0] = new LineControl(QStringLiteral("FormLine"), 0, strip, this, 0x00808080);
-    FormLine[0]->setX2(14880);
-    FormLine[1] = new LineControl(QStringLiteral("FormLine"), 1, strip, this, 0x00E0E0E0);
-    FormLine[1]->setY1(15);
-    FormLine[1]->setY2(15);
-    FormLine[1]->setX2(14880);
+    LineControl *edge = FormLine[Lines::StripEdge] =
+        new LineControl(QStringLiteral("FormLine"), Lines::StripEdge, strip, this, 0x00808080);
+    edge->setX2(14880);
+    LineControl *light = FormLine[Lines::StripEdgeLight] =
+        new LineControl(QStringLiteral("FormLine"), Lines::StripEdgeLight, strip, this, 0x00E0E0E0);
+    light->setY1(15);
+    light->setY2(15);
+    light->setX2(14880);
 
     const QPixmap arrow = loadPicture(QStringLiteral("marker-arrow.png"));
     const QFont titleFont = designFont(QStringLiteral("Calibri"), 14.25, false, true);
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < Pages::Count; ++k) {
         FormShape[k] =
             new ShapeControl(QStringLiteral("FormShape"), k, strip, this, false, 0x00A200A2, 0x00A200A2);
         FormShape[k]->setGeometryTwips(0, 0, 2175, 180);
-        FormShape[k]->setVisible(k == 0);
+        FormShape[k]->setVisible(k == Pages::Introduction);
     }
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < Pages::Count; ++k) {
         auto *t = new LabelControl(QStringLiteral("FormShapeTxt"), k, strip, this);
         t->setGeometryTwips(2160.0f * float(k), 480, 2175, 375);
         t->setCaption(DesignTexts::pageTitle(k));
@@ -281,11 +289,11 @@ void WizardWindow::buildProgressStrip()
         t->widget()->setPalette(pal);
         FormShapeTxt[k] = t;
     }
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < Pages::Count; ++k) {
         FormShapeArrow[k] = new ImageControl(QStringLiteral("FormShapeArrow"), k, strip, this, false);
         FormShapeArrow[k]->setGeometryTwips(960, 180, 225, 180);
         FormShapeArrow[k]->setPicture(arrow);
-        FormShapeArrow[k]->setVisible(k == 0);
+        FormShapeArrow[k]->setVisible(k == Pages::Introduction);
     }
 }
 
@@ -295,11 +303,11 @@ void WizardWindow::buildPages(const WizardConfig &config)
     const QFont fieldTitle = designFont(QStringLiteral("Calibri"), 12, true, true);
     const QFont fieldFont = designFont(QStringLiteral("Calibri"), 18);
 
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < Pages::Count; ++k) {
         FormFrame[k] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
         FormFrame[k]->setGeometryTwips(0, 2640, 15120, 7575);
         setTextColor(FormFrame[k]->widget(), 0x00000000);
-        FormFrame[k]->setVisible(k == 0);
+        FormFrame[k]->setVisible(k == Pages::Introduction);
     }
 
     auto label = [&](int index, int page, float l, float t, float w, float h, const QString &text,
@@ -337,24 +345,28 @@ void WizardWindow::buildPages(const WizardConfig &config)
         return c;
     };
 
-    // Page 0, Introduction.
-    label(4, 0, 480, 480, 13725, 885, DesignTexts::page0TextA(), body);
-    label(5, 0, 8160, 1320, 6045, 405, QStringLiteral("If you have not yet seen a Tavik Report?"),
+    // The Introduction page.
+    QWidget *introduction = FormFrame[Pages::Introduction]->widget();
+    label(Labels::IntroductionText, Pages::Introduction, 480, 480, 13725, 885,
+          DesignTexts::introductionText(), body);
+    label(Labels::SampleHeading, Pages::Introduction, 8160, 1320, 6045, 405,
+          QStringLiteral("If you have not yet seen a Tavik Report?"),
           designFont(QStringLiteral("Calibri"), 14.25, false, true));
-    label(6, 0, 8160, 1800, 6045, 1725, DesignTexts::page0TextB(), body);
-    label(7, 0, 8160, 3480, 6045, 3525, DesignTexts::page0TextC(), body);
-    QWidget *page0 = FormFrame[0]->widget();
-    DragArrow[0] = image(QStringLiteral("DragArrow"), 0, page0, true, 2160, 1200, 3840, 300,
-                         QStringLiteral("arrow-up.png"));
-    DragArrow[1] = image(QStringLiteral("DragArrow"), 1, page0, true, 2160, 7200, 3840, 300,
-                         QStringLiteral("arrow-down.png"));
-    DragArrow[2] = image(QStringLiteral("DragArrow"), 2, page0, true, 120, 2400, 300, 3840,
-                         QStringLiteral("arrow-left.png"));
-    DragArrow[3] = image(QStringLiteral("DragArrow"), 3, page0, true, 7440, 2400, 300, 3840,
-                         QStringLiteral("arrow-right.png"));
-    DragArrow[0]->setVisible(false);
-    DragArrow[2]->setVisible(false);
-    FrameDragbox = new PanelControl(QStringLiteral("FrameDragbox"), -1, page0, this, 0x00FFFFFF);
+    label(Labels::SampleText, Pages::Introduction, 8160, 1800, 6045, 1725, DesignTexts::sampleText(), body);
+    label(Labels::SampleLegend, Pages::Introduction, 8160, 3480, 6045, 3525, DesignTexts::sampleLegend(),
+          body);
+    DragArrow[Arrows::Up] = image(QStringLiteral("DragArrow"), Arrows::Up, introduction, true, 2160, 1200,
+                                  3840, 300, QStringLiteral("arrow-up.png"));
+    DragArrow[Arrows::Down] = image(QStringLiteral("DragArrow"), Arrows::Down, introduction, true, 2160, 7200,
+                                    3840, 300, QStringLiteral("arrow-down.png"));
+    DragArrow[Arrows::Left] = image(QStringLiteral("DragArrow"), Arrows::Left, introduction, true, 120, 2400,
+                                    300, 3840, QStringLiteral("arrow-left.png"));
+    DragArrow[Arrows::Right] = image(QStringLiteral("DragArrow"), Arrows::Right, introduction, true, 7440,
+                                     2400, 300, 3840, QStringLiteral("arrow-right.png"));
+    // The report starts at its top left corner: nothing to scroll back to yet.
+    DragArrow[Arrows::Up]->setVisible(false);
+    DragArrow[Arrows::Left]->setVisible(false);
+    FrameDragbox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
     FrameDragbox->setGeometryTwips(480, 1560, 6855, 5535);
     DragImage = image(QStringLiteral("DragImage"), -1, FrameDragbox->widget(), false, 0, 0, 10800, 31530,
                       QStringLiteral("sample-report.png"));
@@ -362,96 +374,115 @@ void WizardWindow::buildPages(const WizardConfig &config)
     // A move with no button pressed matters to the preview.
     DragImage->widget()->setMouseTracking(true);
 
-    // Page 1, Website.
-    label(11, 1, 700, 700, 7845, 2805, DesignTexts::page1Text(), body, Qt::AlignRight);
-    FrameImage[0] = image(QStringLiteral("FrameImage"), 0, FormFrame[1]->widget(), false, 9000, 720, 5055,
-                          2700, QStringLiteral("website-copy.png"));
-    label(12, 1, 9000, 3480, 5055, 405, QStringLiteral("Paste into the grey box below..."), body,
-          Qt::AlignHCenter);
-    label(10, 1, 2160, 5400, 7995, 300, QStringLiteral("Your Website Page To Analyse:"), fieldTitle);
-    glow(1, 1, true, 0x00808080, 2160, 5760, 10455, 735);
-    textBox(1, 1, 2280, 5880, 10215, 460, false);
-    FrameText[1]->lineEdit()->setAlignment(Qt::AlignCenter);
-    FrameText[1]->widget()->setFont(fieldFont);
-    FrameText[1]->setForeColor(HintColor);
-    FrameText[1]->setTag(DesignTexts::websiteHint());
+    // The Website page.
+    label(Labels::WebsiteText, Pages::Website, 700, 700, 7845, 2805, DesignTexts::websiteText(), body,
+          Qt::AlignRight);
+    FrameImage[Illustrations::WebsiteCopy] =
+        image(QStringLiteral("FrameImage"), Illustrations::WebsiteCopy, FormFrame[Pages::Website]->widget(),
+              false, 9000, 720, 5055, 2700, QStringLiteral("website-copy.png"));
+    label(Labels::PasteHint, Pages::Website, 9000, 3480, 5055, 405,
+          QStringLiteral("Paste into the grey box below..."), body, Qt::AlignHCenter);
+    label(Labels::WebsiteTitle, Pages::Website, 2160, 5400, 7995, 300,
+          QStringLiteral("Your Website Page To Analyse:"), fieldTitle);
+    glow(Fields::Website, Pages::Website, true, 0x00808080, 2160, 5760, 10455, 735);
+    TextBoxControl *website = textBox(Fields::Website, Pages::Website, 2280, 5880, 10215, 460, false);
+    website->lineEdit()->setAlignment(Qt::AlignCenter);
+    website->widget()->setFont(fieldFont);
+    website->setForeColor(HintColor);
+    website->setTag(DesignTexts::websiteHint());
 
-    // Page 2, Competitors.
-    FrameImage[1] = image(QStringLiteral("FrameImage"), 1, FormFrame[2]->widget(), false, 480, 360, 5595,
-                          2925, QStringLiteral("competitor-copy.png"));
-    label(14, 2, 6480, 360, 7965, 3045, DesignTexts::page2Text(), body);
-    label(13, 2, 720, 3360, 3555, 285, QStringLiteral("Your Competitor List:  "), fieldTitle);
-    glow(2, 2, false, 0x00C0C0C0, 720, 3720, 13335, 2895);
-    textBox(2, 2, 840, 3840, 13095, 2655, true);
-    FrameText[2]->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
-    FrameText[2]->setForeColor(0x00404040);
-    FrameCheck[0] = new CheckBoxControl(QStringLiteral("FrameCheck"), 0, FormFrame[2]->widget(), this);
-    FrameCheck[0]->setGeometryTwips(9120, 3405, 4935, 300);
-    FrameCheck[0]->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
-    FrameCheck[0]->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
-    FrameCheck[0]->checkBox()->setAutoFillBackground(true);
+    // The Competitors page.
+    FrameImage[Illustrations::CompetitorCopy] = image(
+        QStringLiteral("FrameImage"), Illustrations::CompetitorCopy, FormFrame[Pages::Competitors]->widget(),
+        false, 480, 360, 5595, 2925, QStringLiteral("competitor-copy.png"));
+    label(Labels::CompetitorsText, Pages::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
+          body);
+    label(Labels::CompetitorsTitle, Pages::Competitors, 720, 3360, 3555, 285,
+          QStringLiteral("Your Competitor List:  "), fieldTitle);
+    glow(Fields::Competitors, Pages::Competitors, false, 0x00C0C0C0, 720, 3720, 13335, 2895);
+    TextBoxControl *competitors =
+        textBox(Fields::Competitors, Pages::Competitors, 840, 3840, 13095, 2655, true);
+    competitors->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
+    competitors->setForeColor(0x00404040);
+    CheckBoxControl *trayPopup = FrameCheck[Checks::TrayPopup] = new CheckBoxControl(
+        QStringLiteral("FrameCheck"), Checks::TrayPopup, FormFrame[Pages::Competitors]->widget(), this);
+    trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
+    trayPopup->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
+    trayPopup->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
+    trayPopup->checkBox()->setAutoFillBackground(true);
     {
-        QPalette pal = FrameCheck[0]->widget()->palette();
+        QPalette pal = trayPopup->widget()->palette();
         pal.setColor(QPalette::Window, Qt::white);
         pal.setColor(QPalette::WindowText, Qt::black);
-        FrameCheck[0]->widget()->setPalette(pal);
+        trayPopup->widget()->setPalette(pal);
     }
-    FrameCheck[0]->widget()->setCursor(handCursor());
-    FrameCheck[0]->setValue(1);
+    trayPopup->widget()->setCursor(handCursor());
+    trayPopup->setValue(1);
 
-    // Page 3, Setup.
-    label(8, 3, 700, 840, 13245, 1245, DesignTexts::page3Text(config), body, Qt::AlignHCenter);
-    label(9, 3, 2040, 2400, 8000, 300, QStringLiteral("New Account Email Address:"), fieldTitle);
-    glow(0, 3, true, 0x00808080, 2040, 2760, 10455, 735);
-    textBox(0, 3, 2160, 2880, 10215, 460, false);
-    FrameText[0]->lineEdit()->setAlignment(Qt::AlignCenter);
-    FrameText[0]->widget()->setFont(fieldFont);
-    FrameText[0]->setForeColor(HintColor);
-    FrameText[0]->setTag(DesignTexts::emailHint());
-    label(18, 3, 2040, 3600, 7995, 300, QStringLiteral("Choose Account Password:"), fieldTitle);
-    glow(4, 3, true, 0x00808080, 2040, 3960, 10455, 735);
-    textBox(4, 3, 2160, 4080, 10215, 540, false);
-    FrameText[4]->lineEdit()->setAlignment(Qt::AlignCenter);
-    FrameText[4]->lineEdit()->setEchoMode(QLineEdit::Password);
+    // The Setup page.
+    label(Labels::SetupText, Pages::Setup, 700, 840, 13245, 1245, DesignTexts::setupText(config), body,
+          Qt::AlignHCenter);
+    label(Labels::EmailTitle, Pages::Setup, 2040, 2400, 8000, 300,
+          QStringLiteral("New Account Email Address:"), fieldTitle);
+    glow(Fields::Email, Pages::Setup, true, 0x00808080, 2040, 2760, 10455, 735);
+    TextBoxControl *email = textBox(Fields::Email, Pages::Setup, 2160, 2880, 10215, 460, false);
+    email->lineEdit()->setAlignment(Qt::AlignCenter);
+    email->widget()->setFont(fieldFont);
+    email->setForeColor(HintColor);
+    email->setTag(DesignTexts::emailHint());
+    label(Labels::PasswordTitle, Pages::Setup, 2040, 3600, 7995, 300,
+          QStringLiteral("Choose Account Password:"), fieldTitle);
+    glow(Fields::Password, Pages::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
+    TextBoxControl *password = textBox(Fields::Password, Pages::Setup, 2160, 4080, 10215, 540, false);
+    password->lineEdit()->setAlignment(Qt::AlignCenter);
+    password->lineEdit()->setEchoMode(QLineEdit::Password);
     // The bullet shown for each character is a style hint: a middle dot.
-    FrameText[4]->widget()->setStyleSheet(
+    password->widget()->setStyleSheet(
         QStringLiteral("QLineEdit { lineedit-password-character: 183; background: #F8F8F8; border: none; }"));
-    FrameText[4]->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
-    FrameText[4]->setForeColor(0x00404040);
-    FrameText[4]->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    password->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
+    password->setForeColor(0x00404040);
+    password->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
 
-    // Page 4, Analysing.
-    label(15, 4, 700, 840, 13245, 1245, DesignTexts::page4Text(config), body, Qt::AlignHCenter);
-    FormWaiting =
-        new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[4]->widget(), this, 0x00FFFFFF);
+    // The Analysing page.
+    label(Labels::AnalysingText, Pages::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
+          body, Qt::AlignHCenter);
+    FormWaiting = new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[Pages::Analysing]->widget(),
+                                   this, 0x00FFFFFF);
     FormWaiting->setGeometryTwips(6480, 3360, 2175, 1215);
-    const float dots[13][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
-                               {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
-                               {480, 225},  {705, 60},  {960, 480}};
+    // The ring's dots clockwise from the top, then the spare in the middle.
+    const float dots[WaitingDots::Count][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
+                                               {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
+                                               {480, 225},  {705, 60},  {960, 480}};
+    // The first dots, darkest first, are the spinner's head and fading tail; the others are blank.
+    constexpr int tailLength = 6;
     const QPixmap blank = loadPicture(QStringLiteral("spinner-blank.png"));
-    for (int k = 0; k < 13; ++k) {
+    for (int k = 0; k < WaitingDots::Count; ++k) {
         FrameWaiting[k] = image(QStringLiteral("FrameWaiting"), k, FormWaiting->widget(), false, dots[k][0],
                                 dots[k][1], 225, 225, QString());
-        FrameWaiting[k]->setPicture(k <= 5 ? loadPicture(QStringLiteral("spinner-%1.png").arg(k)) : blank);
+        FrameWaiting[k]->setPicture(k < tailLength ? loadPicture(QStringLiteral("spinner-%1.png").arg(k))
+                                                   : blank);
     }
-    FrameWaiting[12]->setVisible(false);
+    FrameWaiting[WaitingDots::Spare]->setVisible(false);
 
-    // Page 5, Complete.
-    label(17, 5, 700, 840, 13245, 1245, DesignTexts::page5Text(), body, Qt::AlignHCenter);
-    label(16, 5, 2040, 2400, 8000, 300, QStringLiteral("Your Order Identification Number:"), fieldTitle);
-    glow(3, 5, true, 0x00808080, 2040, 2760, 10455, 735);
-    textBox(3, 5, 2160, 2880, 10215, 460, false);
-    FrameText[3]->lineEdit()->setAlignment(Qt::AlignCenter);
-    FrameText[3]->lineEdit()->setReadOnly(true);
-    FrameText[3]->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
-    FrameText[3]->setForeColor(0x00800080);
+    // The Complete page.
+    label(Labels::CompleteText, Pages::Complete, 700, 840, 13245, 1245, DesignTexts::completeText(), body,
+          Qt::AlignHCenter);
+    label(Labels::OrderIdTitle, Pages::Complete, 2040, 2400, 8000, 300,
+          QStringLiteral("Your Order Identification Number:"), fieldTitle);
+    glow(Fields::OrderId, Pages::Complete, true, 0x00808080, 2040, 2760, 10455, 735);
+    TextBoxControl *orderId = textBox(Fields::OrderId, Pages::Complete, 2160, 2880, 10215, 460, false);
+    orderId->lineEdit()->setAlignment(Qt::AlignCenter);
+    orderId->lineEdit()->setReadOnly(true);
+    orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
+    orderId->setForeColor(0x00800080);
 }
 
 void WizardWindow::buildFocusOrder()
 {
     // Text fields and the check box in ascending tab index; hidden ones are skipped by the toolkit.
-    QWidget *order[] = {FrameText[0]->widget(),  FrameText[1]->widget(), FrameText[2]->widget(),
-                        FrameCheck[0]->widget(), FrameText[3]->widget(), FrameText[4]->widget()};
+    QWidget *order[] = {FrameText[Fields::Email]->widget(),       FrameText[Fields::Website]->widget(),
+                        FrameText[Fields::Competitors]->widget(), FrameCheck[Checks::TrayPopup]->widget(),
+                        FrameText[Fields::OrderId]->widget(),     FrameText[Fields::Password]->widget()};
     for (QWidget *w : order)
         w->setFocusPolicy(Qt::StrongFocus);
     for (size_t i = 0; i + 1 < std::size(order); ++i)

@@ -22,6 +22,88 @@ namespace tavik {
 
 enum class CloseReason { User, SessionEnd };
 
+// Indexes into the control arrays for the controls the code means one by one, named for what each is.
+// Each `Count` is its array's size.
+
+// The pages in the order the wizard shows them. A page's index is also that of its title, marker and
+// arrow in the progress strip (FormShape, FormShapeTxt, FormShapeArrow) and the state's CurrentStep
+// while it is in front.
+namespace Pages {
+enum : int { Introduction, Website, Competitors, Setup, Analysing, Complete, Count };
+}
+
+// The picture buttons: FormImage, its caption FormImageTxt and its icon FormImageIco share the index.
+namespace Buttons {
+enum : int { Logo, Continue, Previous, Cancel, Help, Count };
+}
+
+// The text fields (FrameText) and the rounded boxes drawn around them (FrameTextGlow).
+namespace Fields {
+enum : int { Email, Website, Competitors, OrderId, Password, Count };
+}
+
+// FormLabel: the header's texts (each drawn twice, grey behind white for a shadow), then each page's
+// texts and the titles above its fields.
+namespace Labels {
+enum : int {
+    // The header.
+    HeaderTitle,
+    HeaderTitleShadow,
+    HeaderText,
+    HeaderTextShadow,
+    // The Introduction page: its text, and the heading and texts beside the sample report.
+    IntroductionText,
+    SampleHeading,
+    SampleText,
+    SampleLegend,
+    // The Setup page: its text and the e-mail field's title.
+    SetupText,
+    EmailTitle,
+    // The Website page: the field's title, the text and the hint under the illustration.
+    WebsiteTitle,
+    WebsiteText,
+    PasteHint,
+    // The Competitors page: the list's title and the text.
+    CompetitorsTitle,
+    CompetitorsText,
+    // The Analysing page.
+    AnalysingText,
+    // The Complete page: the identification's title and the text.
+    OrderIdTitle,
+    CompleteText,
+    // The Setup page again: the password field's title.
+    PasswordTitle,
+    Count
+};
+}
+
+// FormLine: the progress strip's top edge, drawn dark with a light line under it, and the line above the
+// button bar.
+namespace Lines {
+enum : int { StripEdge, StripEdgeLight, ButtonBarEdge, Count };
+}
+
+// DragArrow, around the sample report on the Introduction page; the one held scrolls the report.
+namespace Arrows {
+enum : int { Up, Down, Left, Right, Count };
+}
+
+// FrameImage: how to copy a page's address (page Website) and a competitor's link (page Competitors).
+namespace Illustrations {
+enum : int { WebsiteCopy, CompetitorCopy, Count };
+}
+
+// FrameCheck: whether each capture is announced in the notification area.
+namespace Checks {
+enum : int { TrayPopup, Count };
+}
+
+// FrameWaiting: a ring of dots turning clockwise from the top, and a hidden spare through which their
+// pictures pass as the ring turns.
+namespace WaitingDots {
+enum : int { RingCount = 12, Spare = RingCount, Count };
+}
+
 class WizardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -60,30 +142,30 @@ public:
 
     // --- the controls -------------------------------------------------------------------------------
     // Header and button bar, directly on the window.
-    std::array<LabelControl *, 19> FormLabel{};
-    std::array<ImageControl *, 5> FormImage{};
-    std::array<LabelControl *, 5> FormImageTxt{};
-    std::array<ImageControl *, 5> FormImageIco{};
-    std::array<LineControl *, 3> FormLine{};
+    std::array<LabelControl *, Labels::Count> FormLabel{};
+    std::array<ImageControl *, Buttons::Count> FormImage{};
+    std::array<LabelControl *, Buttons::Count> FormImageTxt{};
+    std::array<ImageControl *, Buttons::Count> FormImageIco{};
+    std::array<LineControl *, Lines::Count> FormLine{};
     ImageControl *FormBackground = nullptr;
 
     // Progress strip.
     PanelControl *FormFrameTop = nullptr;
-    std::array<ShapeControl *, 6> FormShape{};
-    std::array<LabelControl *, 6> FormShapeTxt{};
-    std::array<ImageControl *, 6> FormShapeArrow{};
+    std::array<ShapeControl *, Pages::Count> FormShape{};
+    std::array<LabelControl *, Pages::Count> FormShapeTxt{};
+    std::array<ImageControl *, Pages::Count> FormShapeArrow{};
 
     // Pages and their contents.
-    std::array<PanelControl *, 6> FormFrame{};
+    std::array<PanelControl *, Pages::Count> FormFrame{};
     PanelControl *FrameDragbox = nullptr;
     ImageControl *DragImage = nullptr;
-    std::array<ImageControl *, 4> DragArrow{};
-    std::array<TextBoxControl *, 5> FrameText{};
-    std::array<ShapeControl *, 5> FrameTextGlow{};
-    std::array<ImageControl *, 2> FrameImage{};
-    std::array<CheckBoxControl *, 1> FrameCheck{};
+    std::array<ImageControl *, Arrows::Count> DragArrow{};
+    std::array<TextBoxControl *, Fields::Count> FrameText{};
+    std::array<ShapeControl *, Fields::Count> FrameTextGlow{};
+    std::array<ImageControl *, Illustrations::Count> FrameImage{};
+    std::array<CheckBoxControl *, Checks::Count> FrameCheck{};
     PanelControl *FormWaiting = nullptr;
-    std::array<ImageControl *, 13> FrameWaiting{};
+    std::array<ImageControl *, WaitingDots::Count> FrameWaiting{};
 
     // Hidden helpers.
     TimerControl *FormScroller = nullptr;

@@ -1,5 +1,7 @@
 #include "service/analysiswait.h"
 
+#include "model/designtexts.h"
+
 namespace tavik {
 
 void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
@@ -8,10 +10,11 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
     // The ring turns one place: each dot takes its clockwise neighbour's picture, through the hidden
     // spare slot. Pictures are shared, never copied or reloaded.
     auto &dots = w.FrameWaiting;
-    dots[12]->setPicture(dots[0]->picture());
-    for (size_t k = 0; k < 11; ++k)
+    constexpr int last = WaitingDots::RingCount - 1;
+    dots[WaitingDots::Spare]->setPicture(dots[0]->picture());
+    for (int k = 0; k < last; ++k)
         dots[k]->setPicture(dots[k + 1]->picture());
-    dots[11]->setPicture(dots[12]->picture());
+    dots[last]->setPicture(dots[WaitingDots::Spare]->picture());
 
     if (!s.OrderAccepted)
         return;
@@ -19,16 +22,15 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
     if (s.CompletionTicks < CompletionTickCount)
         return;
 
-    w.FrameText[3]->setText(s.OrderId);
-    settings.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"),
-                   s.OrderId);
-    w.FormLabel[17]->setCaption(
-        w.FormLabel[17]->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
+    w.FrameText[Fields::OrderId]->setText(s.OrderId);
+    settings.write(Settings::Application, Settings::Section, Settings::LastIdKey, s.OrderId);
+    LabelControl *text = w.FormLabel[Labels::CompleteText];
+    text->setCaption(text->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
     if (pageChange)
-        pageChange(4, 5);
-    w.FormImage[1]->setVisible(true);
-    w.FormImageTxt[1]->setVisible(true);
-    w.FormImageTxt[1]->setCaption(QStringLiteral("Finish"));
+        pageChange(Pages::Analysing, Pages::Complete);
+    w.FormImage[Buttons::Continue]->setVisible(true);
+    w.FormImageTxt[Buttons::Continue]->setVisible(true);
+    w.FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::finishCaption());
     w.FormScroller->setInterval(0);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/helpwindow.h"
 
 #include "model/config.h"
+#include "model/designassets.h"
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,29 +27,6 @@ namespace {
 
 const QString GuideResource = QStringLiteral(":/guide/guide.html");
 const QString HostPlaceholder = QStringLiteral("{{WEB_HOST}}");
-
-// The guide names the fonts it was written with. Where they are missing, metric-compatible or
-// look-alike families stand in; substitutes are only consulted when a family is not installed.
-void addFontStandIns()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const struct {
-        const char *family;
-        const char *standIn;
-    } standIns[] = {
-        {"Calibri", "Carlito"},
-        {"Candara", "Carlito"},
-        {"Bookman Old Style", "URW Bookman"},
-    };
-    for (const auto &s : standIns) {
-        const QString family = QString::fromLatin1(s.family);
-        if (!QFont::substitutes(family).contains(QString::fromLatin1(s.standIn)))
-            QFont::insertSubstitution(family, QString::fromLatin1(s.standIn));
-    }
-}
 
 // Draws the guide's pictures. The stock handler scales them without smoothing, which turns the small
 // lettering of the diagrams ragged once they are shown narrower than drawn; on a high-density screen it
@@ -84,15 +62,9 @@ public:
 private:
     QPixmap picture(QTextDocument *doc, const QString &name, qreal pixelRatio)
     {
-        if (pixelRatio > 1.0) {
-            QString twice = name;
-            const int dot = int(twice.lastIndexOf(QLatin1Char('.')));
-            twice.insert(dot < 0 ? twice.size() : dot, QStringLiteral("@2x"));
-            const QPixmap sharp = load(doc, twice, 2.0);
-            if (!sharp.isNull())
-                return sharp;
-        }
-        return load(doc, name, 1.0);
+        return pictureForRatio(name, pixelRatio, [&](const QString &rendition, qreal ratio) {
+            return load(doc, rendition, ratio);
+        });
     }
 
     QPixmap load(QTextDocument *doc, const QString &name, qreal pixelRatio)
@@ -165,7 +137,8 @@ HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    addFontStandIns();
+    // The guide names the fonts it was written with.
+    installFontStandIns();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Help"));
     setWindowTitle(QStringLiteral("Tavik Help"));

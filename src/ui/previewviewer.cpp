@@ -8,22 +8,26 @@ void Form_MoveDragImage(WizardWindow &w, WizardState &s, const float &X, const f
 {
     PanelControl *box = w.FrameDragbox;
     ImageControl *pic = w.DragImage;
+    ImageControl *up = w.DragArrow[Arrows::Up];
+    ImageControl *down = w.DragArrow[Arrows::Down];
+    ImageControl *left = w.DragArrow[Arrows::Left];
+    ImageControl *right = w.DragArrow[Arrows::Right];
 
     (void)roundToInt32(double(pic->left() - (float(s.DragState[0]) - X)), s.DragState[2]);
     (void)roundToInt32(double(pic->top() - (float(s.DragState[1]) - Y)), s.DragState[3]);
 
     if (box->width() > pic->width()) {
         (void)roundToInt32(double(box->width() / 2 - pic->width() / 2), s.DragState[2]);
-        w.DragArrow[2]->setVisible(false);
-        w.DragArrow[3]->setVisible(false);
+        left->setVisible(false);
+        right->setVisible(false);
     } else {
         const float d = box->width() - pic->width();
         if (s.DragState[2] > 0)
             s.DragState[2] = 0;
         else if (float(s.DragState[2]) < d)
             (void)roundToInt32(double(d), s.DragState[2]);
-        w.DragArrow[2]->setVisible(s.DragState[2] != 0);
-        w.DragArrow[3]->setVisible(!(float(s.DragState[2]) <= d));
+        left->setVisible(s.DragState[2] != 0);
+        right->setVisible(!(float(s.DragState[2]) <= d));
     }
 
     const float e = box->height() - pic->height();
@@ -31,17 +35,17 @@ void Form_MoveDragImage(WizardWindow &w, WizardState &s, const float &X, const f
         s.DragState[3] = 0;
     else if (float(s.DragState[3]) < e)
         (void)roundToInt32(double(e), s.DragState[3]);
-    w.DragArrow[0]->setVisible(s.DragState[3] != 0);
-    w.DragArrow[1]->setVisible(!(float(s.DragState[3]) <= e));
+    up->setVisible(s.DragState[3] != 0);
+    down->setVisible(!(float(s.DragState[3]) <= e));
 
     pic->move(float(s.DragState[2]), float(s.DragState[3]));
 
-    w.DragArrow[0]->setLeft(box->left() + (box->width() / 2 - w.DragArrow[0]->width() / 2));
-    w.DragArrow[1]->setLeft(w.DragArrow[0]->left());
-    w.DragArrow[1]->setTop(box->top() + box->height() + 120);
-    w.DragArrow[2]->setTop(box->top() + (box->height() / 2 - w.DragArrow[2]->height() / 2));
-    w.DragArrow[3]->setTop(w.DragArrow[2]->top());
-    w.DragArrow[3]->setLeft(box->left() + box->width() + 120);
+    up->setLeft(box->left() + (box->width() / 2 - up->width() / 2));
+    down->setLeft(up->left());
+    down->setTop(box->top() + box->height() + 120);
+    left->setTop(box->top() + (box->height() / 2 - left->height() / 2));
+    right->setTop(left->top());
+    right->setLeft(box->left() + box->width() + 120);
 }
 
 void DragImage_MouseDown(WizardWindow &, WizardState &s, int button, float x, float y)
@@ -70,6 +74,7 @@ void DragImage_MouseUp(WizardWindow &, WizardState &s, int button, float, float)
 
 void DragArrow_MouseDown(WizardWindow &w, WizardState &s, int index)
 {
+    // The held arrow's index + 1; 0 while none is held.
     s.ScrollDirection = std::int16_t(index + 1);
     w.FormScroller->setInterval(1);
 }
@@ -83,17 +88,18 @@ void DragArrow_MouseUp(WizardWindow &w, WizardState &s, int)
 void previewTick(WizardWindow &w, WizardState &s)
 {
     ImageControl *pic = w.DragImage;
+    // The report moves the other way from the arrow held: up shows more of its top.
     switch (s.ScrollDirection) {
-    case 1:
+    case Arrows::Up + 1:
         pic->setTop(pic->top() + 15);
         break;
-    case 2:
+    case Arrows::Down + 1:
         pic->setTop(pic->top() - 15);
         break;
-    case 3:
+    case Arrows::Left + 1:
         pic->setLeft(pic->left() + 15);
         break;
-    case 4:
+    case Arrows::Right + 1:
         pic->setLeft(pic->left() - 15);
         break;
     default:

@@ -1,0 +1,25 @@
+// The designed pictures and fonts as this machine shows them: the sharper rendition of a picture on a
+// scaled screen, and stand-ins for the designed font families that are not installed.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+namespace tavik {
+
+// A picture's double-size rendition, drawn for screens scaled to 200 %: "name@2x.png" beside "name.png".
+QString doubleSizeName(const QString &name);
+
+// The picture `name` for a screen of `pixelRatio` device pixels per pixel. Above 1 that is the
+// double-size rendition, marked as 2 device pixels per pixel so that it shows at the same size, when
+// there is one; otherwise the picture itself. `load(name, ratio)` reads one rendition and marks it with
+// `ratio`, or gives a null pixmap when there is none.
+QPixmap pictureForRatio(const QString &name, qreal pixelRatio,
+                        const std::function<QPixmap(const QString &, qreal)> &load);
+
+// Lets metric-compatible or look-alike families stand in for the designed ones, the wizard's and its
+// guide's; the toolkit consults a stand-in only when a family is not installed.
+void installFontStandIns();
+
+} // namespace tavik
