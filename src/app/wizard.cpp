@@ -2,6 +2,7 @@
 
 #include "app/keyboardaccess.h"
 #include "capture/clipboardwatcher.h"
+#include "model/designtexts.h"
 #include "model/textrules.h"
 #include "notify/traynotifier.h"
 #include "service/analysiswait.h"
@@ -15,12 +16,6 @@
 namespace tavik {
 
 namespace {
-
-const QString Application = QStringLiteral("Tavik Wizard");
-const QString Section = QStringLiteral("Menu");
-const QString ContinueCaption = QStringLiteral("Continue       ");
-const QString AnalyseCaption = QStringLiteral("ANALYSE!");
-const QString FinishCaption = QStringLiteral("Finish");
 
 // Any stable number that names this wizard to the tray; the tray never needs a native handle.
 std::uint32_t windowIdentifier(const QObject *window)
@@ -55,11 +50,13 @@ void Wizard::wireEvents()
     w.onLoad = [this] { Form_Load(); };
     w.onResize = [this] { Form_Resize(); };
     w.onCloseRequest = [this](CloseReason reason) { return Form_QueryUnload(reason); };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < Buttons::Count; ++i) {
         w.FormImage[i]->onClick = [this, i] { FormImage_Click(i); };
         w.FormImage[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
         w.FormImageTxt[i]->onClick = [this, i] { FormImage_Click(i); };
         w.FormImageTxt[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
+    }
+    for (int i = 0; i < Fields::Count; ++i) {
         w.FrameText[i]->onGotFocus = [this, i] { FrameText_GotFocus(i); };
         w.FrameText[i]->onLostFocus = [this, i] { FrameText_LostFocus(i); };
     }
@@ -72,7 +69,7 @@ void Wizard::wireEvents()
     w.DragImage->onMouseUp = [this](int button, float x, float y) {
         DragImage_MouseUp(*m_window, m_state, button, x, y);
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < Arrows::Count; ++i) {
         w.DragArrow[i]->onMouseDown = [this, i](int, float, float) {
             DragArrow_MouseDown(*m_window, m_state, i);
         };
@@ -98,33 +95,34 @@ bool Wizard::ending() const
 void Wizard::Form_Load()
 {
     WizardWindow &w = *m_window;
-    // 1. The bottom strip shows the window's own picture (shared, not copied).
+    // The bottom strip shows the window's own picture (shared, not copied).
     w.FormBackground->setPicture(w.picture());
-    // 2. The hints go into the website and e-mail fields, in their design colour.
-    w.FrameText[0]->setText(w.FrameText[0]->tag());
-    w.FrameText[1]->setText(w.FrameText[1]->tag());
-    // 3. The last order's identification follows the caption.
+    // The hints go into the website and e-mail fields, in their design colour.
+    TextBoxControl *email = w.FrameText[Fields::Email];
+    TextBoxControl *website = w.FrameText[Fields::Website];
+    email->setText(email->tag());
+    website->setText(website->tag());
+    // The last order's identification follows the caption, so that it is at hand for a support request.
     m_state.SettingValue =
-        m_platform.settings->read(Application, Section, QStringLiteral("LastID"), QString());
+        m_platform.settings->read(Settings::Application, Settings::Section, Settings::LastIdKey, QString());
     if (!m_state.SettingValue.isEmpty())
         w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") + m_state.SettingValue +
                          QStringLiteral("]"));
-    // 4. The saved e-mail, in the colour of real input.
+    // The e-mail address of the last order is offered again, in the colour of real input.
     m_state.SettingValue =
-        m_platform.settings->read(Application, Section, QStringLiteral("Email"), QString());
+        m_platform.settings->read(Settings::Application, Settings::Section, Settings::EmailKey, QString());
     if (!m_state.SettingValue.isEmpty()) {
-        w.FrameText[0]->setText(m_state.SettingValue);
-        w.FrameText[0]->setForeColor(WizardWindow::InputColor);
+        email->setText(m_state.SettingValue);
+        email->setForeColor(WizardWindow::InputColor);
     }
-    // 5. The browser lies behind everything.
+    // The browser lies behind everything.
     w.WBrowse->zOrder(1);
-    // 6.
+    // No order is accepted before one has been placed.
     m_state.OrderAccepted = false;
-    // 7. Line-break marks in the labels become real line breaks.
+    // Line-break marks in the labels become real line breaks.
     const QString mark = QStringLiteral("<br />");
-    for (m_state.LayoutWidth = 0; m_state.LayoutWidth < w.memberCount(QStringLiteral("FormLabel"));
-         ++m_state.LayoutWidth) {
-        LabelControl *label = w.FormLabel[size_t(m_state.LayoutWidth)];
+    for (int k = 0; k < w.memberCount(QStringLiteral("FormLabel")); ++k) {
+        LabelControl *label = w.FormLabel[size_t(k)];
         if (label->caption().contains(mark))
             label->setCaption(QString(label->caption()).replace(mark, QStringLiteral("\r\n")));
     }
@@ -139,7 +137,7 @@ void Wizard::Form_Resize()
 
 void Wizard::FrameText_GotFocus(int index)
 {
-    if (index != 0 && index != 1)
+    if (index != Fields::Email && index != Fields::Website)
         return;
     TextBoxControl *field = m_window->FrameText[size_t(index)];
     if (field->text() == field->tag()) {
@@ -150,7 +148,7 @@ void Wizard::FrameText_GotFocus(int index)
 
 void Wizard::FrameText_LostFocus(int index)
 {
-    if (index != 0 && index != 1)
+    if (index != Fields::Email && index != Fields::Website)
         return;
     TextBoxControl *field = m_window->FrameText[size_t(index)];
     if (trimSpaces(field->text()).isEmpty()) {
@@ -181,20 +179,20 @@ void Wizard::pageChange(int from, int to)
 
 void Wizard::showContinue(bool shown)
 {
-    m_window->FormImage[1]->setVisible(shown);
-    m_window->FormImageTxt[1]->setVisible(shown);
+    m_window->FormImage[Buttons::Continue]->setVisible(shown);
+    m_window->FormImageTxt[Buttons::Continue]->setVisible(shown);
 }
 
 void Wizard::showPrevious(bool shown)
 {
-    m_window->FormImage[2]->setVisible(shown);
-    m_window->FormImageTxt[2]->setVisible(shown);
-    m_window->FormImageIco[2]->setVisible(shown);
+    m_window->FormImage[Buttons::Previous]->setVisible(shown);
+    m_window->FormImageTxt[Buttons::Previous]->setVisible(shown);
+    m_window->FormImageIco[Buttons::Previous]->setVisible(shown);
 }
 
 void Wizard::returnToSetup()
 {
-    pageChange(4, 3);
+    pageChange(Pages::Analysing, Pages::Setup);
     showContinue(true);
     showPrevious(true);
 }
@@ -212,28 +210,30 @@ void Wizard::FormImage_DblClick(int index)
     // A double click runs the command a second time on whatever page the first run left in front. An
     // order goes out only from the page that offered it: the second run of a double click that began on
     // an earlier page (Continue there moved on to the setup page) places none.
-    if (Button(index) == Button::Continue && m_state.CurrentStep == 3 && m_stepAtClick != 3)
+    if (index == Buttons::Continue && m_state.CurrentStep == Pages::Setup && m_stepAtClick != Pages::Setup)
         return;
     runCommand(index);
 }
 
 void Wizard::runCommand(int index)
 {
-    switch (Button(index)) {
-    case Button::Logo:
+    switch (index) {
+    case Buttons::Logo:
         commandLogo();
         break;
-    case Button::Continue:
+    case Buttons::Continue:
         commandContinue();
         break;
-    case Button::Previous:
+    case Buttons::Previous:
         commandPrevious();
         break;
-    case Button::Cancel:
+    case Buttons::Cancel:
         commandCancel();
         break;
-    case Button::Help:
+    case Buttons::Help:
         commandHelp();
+        break;
+    default:
         break;
     }
 }
@@ -252,32 +252,32 @@ void Wizard::commandContinue()
 {
     WizardWindow &w = *m_window;
     switch (m_state.CurrentStep) {
-    case 0:
-        pageChange(0, 1);
+    case Pages::Introduction:
+        pageChange(Pages::Introduction, Pages::Website);
         showPrevious(true);
         break;
-    case 1: {
-        const QString site = trimSpaces(w.FrameText[1]->text());
-        if (site.isEmpty() || site == w.FrameText[1]->tag()) {
+    case Pages::Website: {
+        const QString site = trimSpaces(w.FrameText[Fields::Website]->text());
+        if (site.isEmpty() || site == w.FrameText[Fields::Website]->tag()) {
             warn(QStringLiteral("Please paste your websites address in the box provided..."),
                  QStringLiteral("Invalid Website?"));
             return;
         }
-        pageChange(1, 2);
+        pageChange(Pages::Website, Pages::Competitors);
         const ClipboardRead snapshot = m_platform.clipboard->text();
         takeClipboardSnapshot(m_state, snapshot);
         w.FormScroller->setInterval(500);
         break;
     }
-    case 2: {
-        m_state.CompetitorText = trimSpaces(w.FrameText[2]->text());
+    case Pages::Competitors: {
+        m_state.CompetitorText = trimSpaces(w.FrameText[Fields::Competitors]->text());
         m_state.CompetitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         m_state.SeparatorCount = std::int32_t(m_state.CompetitorText.size());
         m_state.CompetitorText.remove(QLatin1Char('|'));
         if (m_state.SeparatorCount - m_state.CompetitorText.size() > 8) {
-            pageChange(2, 3);
-            w.FormImageTxt[1]->setCaption(AnalyseCaption);
-            w.FormImageIco[1]->setVisible(false);
+            pageChange(Pages::Competitors, Pages::Setup);
+            w.FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::analyseCaption());
+            w.FormImageIco[Buttons::Continue]->setVisible(false);
             if (m_state.TrayShown)
                 m_tray->Form_HideTrayIcon();
         } else {
@@ -287,22 +287,23 @@ void Wizard::commandContinue()
         }
         break;
     }
-    case 3: {
-        const QString email = trimSpaces(w.FrameText[0]->text());
-        if (email.isEmpty() || email == w.FrameText[0]->tag()) {
+    case Pages::Setup: {
+        const QString email = trimSpaces(w.FrameText[Fields::Email]->text());
+        if (email.isEmpty() || email == w.FrameText[Fields::Email]->tag()) {
             warn(QStringLiteral("Please enter your email address in the box provided..."),
                  QStringLiteral("Invalid Email Address?"));
             return;
         }
-        if (trimSpaces(w.FrameText[4]->text()).size() <= 5) {
+        if (trimSpaces(w.FrameText[Fields::Password]->text()).size() <= 5) {
             warn(QStringLiteral("Please choose a password longer than 5 characters long..."),
                  QStringLiteral("Invalid Password?"));
             return;
         }
-        pageChange(3, 4);
+        pageChange(Pages::Setup, Pages::Analysing);
         showContinue(false);
         showPrevious(false);
-        m_platform.settings->write(Application, Section, QStringLiteral("Email"), w.FrameText[0]->text());
+        m_platform.settings->write(Settings::Application, Settings::Section, Settings::EmailKey,
+                                   w.FrameText[Fields::Email]->text());
         w.FormScroller->setInterval(50);
         m_state.OrderAccepted = false;
         const OrderOutcome outcome = m_exchange->Form_ExchangeOrder();
@@ -312,7 +313,7 @@ void Wizard::commandContinue()
             returnToSetup();
         break;
     }
-    case 5:
+    case Pages::Complete:
         endProgram();
         break;
     default:
@@ -323,19 +324,19 @@ void Wizard::commandContinue()
 void Wizard::commandPrevious()
 {
     switch (m_state.CurrentStep) {
-    case 1:
-        pageChange(1, 0);
+    case Pages::Website:
+        pageChange(Pages::Website, Pages::Introduction);
         showPrevious(false);
         break;
-    case 2:
-        pageChange(2, 1);
+    case Pages::Competitors:
+        pageChange(Pages::Competitors, Pages::Website);
         if (m_state.TrayShown)
             m_tray->Form_HideTrayIcon();
         break;
-    case 3:
-        pageChange(3, 2);
-        m_window->FormImageTxt[1]->setCaption(ContinueCaption);
-        m_window->FormImageIco[1]->setVisible(true);
+    case Pages::Setup:
+        pageChange(Pages::Setup, Pages::Competitors);
+        m_window->FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::continueCaption());
+        m_window->FormImageIco[Buttons::Continue]->setVisible(true);
         break;
     default:
         break;
@@ -375,7 +376,7 @@ bool Wizard::Form_QueryUnload(CloseReason reason)
 {
     if (ending())
         return false;
-    if (reason == CloseReason::SessionEnd || m_state.CurrentStep == 5) {
+    if (reason == CloseReason::SessionEnd || m_state.CurrentStep == Pages::Complete) {
         endProgram();
         return false;
     }
@@ -391,8 +392,9 @@ void Wizard::endProgram()
 {
     // An accepted order is placed at the service whatever happens now: its identification is kept
     // before anything else, as the completion would keep it, so the next start still shows it.
-    if (m_state.OrderAccepted && m_state.CurrentStep == 4)
-        m_platform.settings->write(Application, Section, QStringLiteral("LastID"), m_state.OrderId);
+    if (m_state.OrderAccepted && m_state.CurrentStep == Pages::Analysing)
+        m_platform.settings->write(Settings::Application, Settings::Section, Settings::LastIdKey,
+                                   m_state.OrderId);
     m_window->FormScroller->setInterval(0);
     m_window->closeWithoutRequest();
     m_platform.app->endNow();
@@ -405,18 +407,18 @@ void Wizard::FormScroller_Timer()
     if (ending())
         return;
     switch (m_state.CurrentStep) {
-    case 0:
+    case Pages::Introduction:
         previewTick(*m_window, m_state);
         break;
-    case 2:
+    case Pages::Competitors:
         clipboardTick(*m_window, m_state, *m_platform.clipboard, *m_tray);
         break;
-    case 4:
+    case Pages::Analysing:
         analysisTick(*m_window, m_state, *m_platform.settings,
                      [this](int from, int to) { pageChange(from, to); });
         // Once the order is complete nothing needs the engine any more: its page, profile and helper
         // processes go (the module stays loaded).
-        if (m_state.CurrentStep == 5)
+        if (m_state.CurrentStep == Pages::Complete)
             releaseBrowser();
         break;
     default:

@@ -16,8 +16,6 @@ namespace tavik {
 
 class TrayNotifier;
 
-enum class Button { Logo = 0, Continue = 1, Previous = 2, Cancel = 3, Help = 4 };
-
 class Wizard : public QObject, public BrowserSource {
     Q_OBJECT
 public:

@@ -148,7 +148,7 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
                 break;
             s.OrderId = *item3;
 
-            if (s.LatestVersion != ClientVersion) {
+            if (s.LatestVersion != clientVersion()) {
                 const QString text =
                     QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
                     s.LatestVersion + QStringLiteral(") is availible?\r\nWould you like visit ") +
@@ -163,8 +163,10 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
             }
 
             // Each value is taken from its field at the moment it is written.
-            const std::pair<const char *, int> fields[] = {
-                {"Item4", 0}, {"Item5", 1}, {"Item6", 2}, {"Item7", 4}};
+            const std::pair<const char *, int> fields[] = {{"Item4", Fields::Email},
+                                                           {"Item5", Fields::Website},
+                                                           {"Item6", Fields::Competitors},
+                                                           {"Item7", Fields::Password}};
             bool written = true;
             for (const auto &[name, index] : fields) {
                 written = browser && browser->setElementValue(QString::fromLatin1(name),

@@ -24,7 +24,6 @@ class OrderExchange {
 public:
     // How long one browser wait may take before it counts as a failed connection.
     static constexpr int DefaultWaitLimitMs = 30000;
-    static inline const QString ClientVersion = QStringLiteral("1.0.0");
 
     OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
                   BrowserSource &browsers, const Platform &platform);
