@@ -60,7 +60,8 @@ struct OfferListener {
 
 void destroyProxy(wl_proxy *proxy, std::uint32_t destroyOpcode)
 {
-    wl_proxy_marshal_flags(proxy, destroyOpcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
+    wl_proxy_marshal_flags(proxy, destroyOpcode, nullptr, wl_proxy_get_version(proxy),
+                           WL_MARSHAL_FLAG_DESTROY);
 }
 
 // The text types asked for, best first. Wayland programs write text/plain as UTF-8; the X11 names come
@@ -70,8 +71,11 @@ struct TextType {
     bool utf8;
 };
 const TextType TextTypes[] = {
-    {"text/plain;charset=utf-8", true}, {"UTF8_STRING", true}, {"text/plain", true},
-    {"STRING", false},                  {"TEXT", false},
+    {"text/plain;charset=utf-8", true},
+    {"UTF8_STRING", true},
+    {"text/plain", true},
+    {"STRING", false},
+    {"TEXT", false},
 };
 
 std::string lowerWithoutSpaces(const char *text)
@@ -210,12 +214,13 @@ bool WaylandClipboard::Worker::connect()
     m_seat = static_cast<wl_proxy *>(wl_registry_bind(m_registry, m_seatGlobal.name, &wl_seat_interface, 1));
     m_manager = static_cast<wl_proxy *>(wl_registry_bind(m_registry, manager.name, m_protocol->manager,
                                                          std::min(manager.version, m_protocol->maxVersion)));
-    m_device = wl_proxy_marshal_flags(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, m_protocol->device,
-                                      wl_proxy_get_version(m_manager), 0, nullptr, m_seat);
+    m_device =
+        wl_proxy_marshal_flags(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, m_protocol->device,
+                               wl_proxy_get_version(m_manager), 0, nullptr, m_seat);
     if (!m_seat || !m_manager || !m_device)
         return false;
-    wl_proxy_add_listener(m_device, reinterpret_cast<void (**)(void)>(const_cast<DeviceListener *>(&DeviceEvents)),
-                          this);
+    wl_proxy_add_listener(
+        m_device, reinterpret_cast<void (**)(void)>(const_cast<DeviceListener *>(&DeviceEvents)), this);
     // The selection as it is now arrives with the device.
     return wl_display_roundtrip(m_display) >= 0 && !m_finished;
 }
@@ -417,8 +422,8 @@ void WaylandClipboard::Worker::startTransfer(wl_proxy *offer)
             answer({false, QString()});
             return;
         }
-        wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr, wl_proxy_get_version(offer), 0,
-                               announced->c_str(), fds[1]);
+        wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr,
+                               wl_proxy_get_version(offer), 0, announced->c_str(), fds[1]);
         wl_display_flush(m_display);
         close(fds[1]); // the message holds a copy; the source gets the only writing end
         m_transfer = {fds[0], m_generation, m_pending, type.utf8, QByteArray()};
@@ -449,7 +454,8 @@ void WaylandClipboard::Worker::readTransfer()
             // Too long to be read whole: the source sees its pipe closed.
             result = {true, QString(), true};
         } else {
-            result = {true, m_transfer.utf8 ? QString::fromUtf8(m_transfer.data) : QString::fromLatin1(m_transfer.data)};
+            result = {true, m_transfer.utf8 ? QString::fromUtf8(m_transfer.data)
+                                            : QString::fromLatin1(m_transfer.data)};
         }
         if (result.ok)
             m_last = {true, m_transfer.generation, result};
@@ -490,14 +496,16 @@ void WaylandClipboard::Worker::run()
             requested(request);
         }
 
-        bool reading = false;
-        if (!broken) {
-            while (wl_display_prepare_read(m_display) != 0)
-                wl_display_dispatch_pending(m_display);
-            reading = true;
-            wl_display_flush(m_display);
+        bool reading = !broken;
+        while (reading && wl_display_prepare_read(m_display) != 0) {
+            // A connection that failed meanwhile keeps its queue: the next turn answers as broken.
+            if (wl_display_dispatch_pending(m_display) < 0)
+                reading = false;
         }
-        pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {broken ? -1 : displayFd, POLLIN, 0}, {m_transfer.fd, POLLIN, 0}};
+        if (reading)
+            wl_display_flush(m_display);
+        pollfd fds[3] = {
+            {m_wake[0], POLLIN, 0}, {reading ? displayFd : -1, POLLIN, 0}, {m_transfer.fd, POLLIN, 0}};
         const int ready = poll(fds, 3, -1);
         if (reading) {
             if (ready > 0 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)))
@@ -514,7 +522,8 @@ void WaylandClipboard::Worker::run()
             }
         }
         // The transfer polled may have ended while events were handled; a new one waits for the next turn.
-        if (m_transfer.fd >= 0 && m_transfer.fd == fds[2].fd && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (m_transfer.fd >= 0 && m_transfer.fd == fds[2].fd &&
+            (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
             readTransfer();
     }
 }
