@@ -4,6 +4,8 @@
 
 namespace tavik {
 
+namespace {
+
 QString doubleSizeName(const QString &name)
 {
     QString twice = name;
@@ -11,6 +13,8 @@ QString doubleSizeName(const QString &name)
     twice.insert(dot < 0 ? twice.size() : dot, QLatin1String("@2x"));
     return twice;
 }
+
+} // namespace
 
 QPixmap pictureForRatio(const QString &name, qreal pixelRatio,
                         const std::function<QPixmap(const QString &, qreal)> &load)

@@ -8,13 +8,11 @@
 
 namespace tavik {
 
-// A picture's double-size rendition, drawn for screens scaled to 200 %: "name@2x.png" beside "name.png".
-QString doubleSizeName(const QString &name);
-
-// The picture `name` for a screen of `pixelRatio` device pixels per pixel. Above 1 that is the
-// double-size rendition, marked as 2 device pixels per pixel so that it shows at the same size, when
-// there is one; otherwise the picture itself. `load(name, ratio)` reads one rendition and marks it with
-// `ratio`, or gives a null pixmap when there is none.
+// The picture `name` for a screen of `pixelRatio` device pixels per pixel. Above 1 that is its
+// double-size rendition, drawn for screens scaled to 200 % ("name@2x.png" beside "name.png") and marked
+// as 2 device pixels per pixel so that it shows at the same size, when there is one; otherwise the
+// picture itself. `load(name, ratio)` reads one rendition and marks it with `ratio`, or gives a null
+// pixmap when there is none.
 QPixmap pictureForRatio(const QString &name, qreal pixelRatio,
                         const std::function<QPixmap(const QString &, qreal)> &load);
 

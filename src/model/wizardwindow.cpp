@@ -42,10 +42,10 @@ QPixmap loadPicture(const QString &name)
                            });
 }
 
-void setTextColor(QWidget *w, quint32 bgr, QPalette::ColorRole role = QPalette::WindowText)
+void setTextColor(QWidget *w, quint32 bgr)
 {
     QPalette pal = w->palette();
-    pal.setColor(role, colorFromBgr(bgr));
+    pal.setColor(QPalette::WindowText, colorFromBgr(bgr));
     w->setPalette(pal);
 }
 
