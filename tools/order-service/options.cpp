@@ -56,6 +56,9 @@ std::string usageText()
            "  --missing NAME       leave out element NAME (Item1..Item7, Submit1); repeatable\n"
            "  --empty-id           an empty Item3 (the answer is then untitled)\n"
            "  --huge-item1[=BYTES] an Item1 of BYTES bytes (default 10 MiB)\n"
+           "  --huge-item2[=BYTES] an Item2 (the version) of BYTES bytes (default 10 MiB)\n"
+           "  --huge-item3[=BYTES] an Item3 (the order id) of BYTES bytes (default 10 MiB); orders\n"
+           "                       that carry it back are taken whatever their size\n"
            "  --markup-values      markup, quotes and script in the Item1 and Item3 values\n"
            "  --spaced-id          an Item3 with runs of blanks inside (\"TVK-ABCD  EFGH IJKL\")\n"
            "\n"
@@ -95,6 +98,15 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
             return false;
         o.httpFault = fault;
         return true;
+    };
+    auto huge = [](std::size_t &target) {
+        return OptionRule{OptionRule::OptionalValue, [&target](const std::string &v) {
+                              long long n = DefaultHugeItem1;
+                              if (!v.empty() && !parseNumber(v, 1, 1LL << 31, n))
+                                  return false;
+                              target = std::size_t(n);
+                              return true;
+                          }};
     };
     auto flag = [](bool &target) {
         return OptionRule{OptionRule::Flag, [&target](const std::string &) { return target = true; }};
@@ -146,15 +158,9 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
          {OptionRule::Value,
           [&o](const std::string &v) { return isElementName(v) && o.missing.insert(v).second; }}},
         {"--empty-id", flag(o.emptyId)},
-        {"--huge-item1",
-         {OptionRule::OptionalValue,
-          [&o](const std::string &v) {
-              long long n = DefaultHugeItem1;
-              if (!v.empty() && !parseNumber(v, 1, 1LL << 31, n))
-                  return false;
-              o.hugeItem1 = std::size_t(n);
-              return true;
-          }}},
+        {"--huge-item1", huge(o.hugeItem1)},
+        {"--huge-item2", huge(o.hugeItem2)},
+        {"--huge-item3", huge(o.hugeItem3)},
         {"--markup-values", flag(o.markupValues)},
         {"--spaced-id", flag(o.spacedId)},
         {"--wrong-title", flag(o.wrongTitle)},
@@ -229,6 +235,8 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         return fail("--wrong-title and --case-title exclude each other");
     if (o.spacedId && (o.emptyId || o.markupValues))
         return fail("--spaced-id excludes --empty-id and --markup-values");
+    if (o.hugeItem3 > 0 && (o.emptyId || o.spacedId || o.markupValues))
+        return fail("--huge-item3 excludes --empty-id, --spaced-id and --markup-values");
     result.ok = true;
     return result;
 }

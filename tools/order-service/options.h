@@ -29,6 +29,8 @@ struct Options {
     bool emptyId = false;
     std::set<std::string> missing; // element ids left out of the form page
     std::size_t hugeItem1 = 0;     // bytes of Item1; 0 keeps the estimate
+    std::size_t hugeItem2 = 0;     // bytes of Item2; 0 keeps the version
+    std::size_t hugeItem3 = 0;     // bytes of Item3; 0 keeps the order id
     bool markupValues = false;
     bool spacedId = false; // runs of blanks inside Item3
 

@@ -200,7 +200,7 @@ void setPage(httplib::Response &res, int status, const std::string &page)
 
 OrderService::OrderService(const Options &options, OrderLog *log) : m_options(options), m_log(log)
 {
-    m_server.set_payload_max_length(MaxOrderBytes);
+    m_server.set_payload_max_length(maxOrderBytes());
 
     m_server.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
         t_loggedByHandler = false;
@@ -295,6 +295,13 @@ std::string OrderService::newOrderId() const
     return id;
 }
 
+std::size_t OrderService::maxOrderBytes() const
+{
+    // The form posts its order id back: a huge one makes the order that much larger, up to three bytes
+    // a character once percent-encoded.
+    return MaxOrderBytes + 3 * m_options.hugeItem3;
+}
+
 std::string OrderService::answerTitle(const std::string &orderId) const
 {
     if (m_options.wrongTitle)
@@ -322,6 +329,10 @@ void OrderService::serveForm(const httplib::Request &req, httplib::Response &res
                          values.orderId.substr(12);
     if (m_options.hugeItem1 > 0)
         values.estimate = hugeValue(values.estimate, m_options.hugeItem1);
+    if (m_options.hugeItem2 > 0)
+        values.version = hugeValue(values.version, m_options.hugeItem2);
+    if (m_options.hugeItem3 > 0)
+        values.orderId = hugeValue(values.orderId, m_options.hugeItem3);
 
     const bool faultHere = m_options.hits(true);
     const std::string page = formPage(m_options, values, m_options.popups && faultHere);
@@ -334,9 +345,10 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
                               const httplib::ContentReader &reader)
 {
     std::string body;
-    reader([&body](const char *data, size_t length) {
+    const std::size_t limit = maxOrderBytes();
+    reader([&body, limit](const char *data, size_t length) {
         body.append(data, length);
-        return body.size() <= MaxOrderBytes;
+        return body.size() <= limit;
     });
     std::map<std::string, std::string> fields;
     const bool formEncoded =

@@ -35,6 +35,7 @@ private:
     void abortConnection(const httplib::Request &req);
     void logRequest(const httplib::Request &req, const std::string &status);
     std::string newOrderId() const;
+    std::size_t maxOrderBytes() const;
     std::string answerTitle(const std::string &orderId) const;
     // Sleeps, but wakes at once when the service stops; false if it did.
     bool pause(int ms);
