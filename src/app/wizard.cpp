@@ -38,10 +38,15 @@ Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *pa
 
 Wizard::~Wizard()
 {
-    // The engine's page and profile go before the window and long before the application object.
+    // The engine's page and profile go before the window and long before the application object; so
+    // does one released but not yet deleted.
     delete m_browser.data();
+    qDeleteAll(findChildren<Browser *>(Qt::FindDirectChildrenOnly));
     m_exchange.reset();
     m_window.reset();
+    // The password went with its field and the engine's page.
+    if (m_platform.secrets)
+        m_platform.secrets->setHoldingSecret(false);
 }
 
 void Wizard::wireEvents()
@@ -106,8 +111,8 @@ void Wizard::Form_Load()
     m_state.SettingValue =
         m_platform.settings->read(Settings::Application, Settings::Section, Settings::LastIdKey, QString());
     if (!m_state.SettingValue.isEmpty())
-        w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") + m_state.SettingValue +
-                         QStringLiteral("]"));
+        w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") +
+                         shownValue(m_state.SettingValue) + QStringLiteral("]"));
     // The e-mail address of the last order is offered again, in the colour of real input.
     m_state.SettingValue =
         m_platform.settings->read(Settings::Application, Settings::Section, Settings::EmailKey, QString());
@@ -162,6 +167,9 @@ void Wizard::FrameText_LostFocus(int index)
 void Wizard::pageChange(int from, int to)
 {
     WizardWindow &w = *m_window;
+    // The setup page takes the password, and its field keeps it until the program ends.
+    if (to == Pages::Setup && m_platform.secrets)
+        m_platform.secrets->setHoldingSecret(true);
     m_state.CurrentStep = std::int16_t(to);
     w.FormFrame[size_t(to)]->setVisible(true);
     relayout(w, m_state);
@@ -309,8 +317,12 @@ void Wizard::commandContinue()
         const OrderOutcome outcome = m_exchange->Form_ExchangeOrder();
         if (outcome == OrderOutcome::Ended || ending())
             return;
-        if (outcome != OrderOutcome::Accepted)
+        if (outcome != OrderOutcome::Accepted) {
+            // The hidden page holds the form as it was filled in, password and all, in the engine's
+            // renderer: it goes now; the next order makes a fresh one.
+            releaseBrowser();
             returnToSetup();
+        }
         break;
     }
     case Pages::Complete:
@@ -448,9 +460,12 @@ Browser *Wizard::browser()
 
 void Wizard::releaseBrowser()
 {
-    // Later, not now: the engine may be in the middle of delivering one of its own signals.
-    if (m_browser)
-        m_browser->deleteLater();
+    // Later, not now: the engine may be in the middle of delivering one of its own signals. Gone for the
+    // wizard at once, so that the next order never gets the one that is going.
+    if (Browser *going = m_browser.data()) {
+        m_browser.clear();
+        going->deleteLater();
+    }
 }
 
 } // namespace tavik

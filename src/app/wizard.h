@@ -48,12 +48,13 @@ public:
     void pageChange(int from, int to);
     void returnToSetup();
 
-    // The browser, made when the first order is placed and kept until the program ends. nullptr when
-    // it cannot be made; browserProblem() then says why, and the next call tries again.
+    // The browser, made when an order is placed and kept until the order is complete or has failed.
+    // nullptr when it cannot be made; browserProblem() then says why, and the next call tries again.
     Browser *browser() override;
     BrowserProblem browserProblem() const override { return m_browserProblem; }
     bool hasBrowser() const { return !m_browser.isNull(); }
-    // Lets the engine go once nothing needs it any more (the order is complete).
+    // Lets the page go, with what was filled into it, once nothing needs it any more (the order is
+    // complete or has failed); the engine's module stays loaded.
     void releaseBrowser();
 
     // True once the program is ending; handlers that return from a nested wait must stop.

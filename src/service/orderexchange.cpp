@@ -33,6 +33,20 @@ QString titleText(const QString &text)
 
 } // namespace
 
+QString shownValue(const QString &value)
+{
+    if (value.size() <= ShownValueLength)
+        return value;
+    qsizetype head = (ShownValueLength - 1) / 2;
+    qsizetype tail = ShownValueLength - 1 - head;
+    // Never half a surrogate pair on either side of the cut.
+    if (value.at(head - 1).isHighSurrogate())
+        --head;
+    if (value.at(value.size() - tail).isLowSurrogate())
+        --tail;
+    return value.left(head) + QChar(0x2026) + value.right(tail);
+}
+
 OrderExchange::OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
                              BrowserSource &browsers, const Platform &platform)
     : m_config(config), m_state(state), m_window(window), m_browsers(browsers), m_platform(platform)
@@ -151,7 +165,7 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
             if (s.LatestVersion != clientVersion()) {
                 const QString text =
                     QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
-                    s.LatestVersion + QStringLiteral(") is availible?\r\nWould you like visit ") +
+                    shownValue(s.LatestVersion) + QStringLiteral(") is availible?\r\nWould you like visit ") +
                     m_config.webHost + QStringLiteral(" and download it now?");
                 const MessageAnswer answer = m_platform.messageBox->show(text, MessageButtons::YesNo,
                                                                          QStringLiteral("Version Outdated?"));

@@ -20,6 +20,13 @@ public:
 
 enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
 
+// How many characters of a value from the service a message or the caption shows at most.
+inline constexpr int ShownValueLength = 80;
+// A value from the service as a message or the caption shows it: a longer one (the service may send
+// megabytes) keeps its start and its end around a "…", so that the window stays usable. What is
+// compared, saved or sent is always the whole value.
+QString shownValue(const QString &value);
+
 class OrderExchange {
 public:
     // How long one browser wait may take before it counts as a failed connection.

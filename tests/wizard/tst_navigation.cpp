@@ -509,10 +509,12 @@ void TestNavigation::snapshotOnlyFromTheWebsitePage()
 void TestNavigation::timerIntervals()
 {
     WizardFixture f;
-    // The first order meets an outdated service (back to Setup), the second one is accepted.
-    f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int pass) {
-            return formPage(pass == 1 ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
+    // The first order meets an outdated service (back to Setup), the second one is accepted. Each order
+    // gets a browser of its own.
+    int orders = 0;
+    f.setUpBrowser = [&orders](ScriptedBrowser &b) {
+        b.formPage = [order = ++orders](int) {
+            return formPage(order == 1 ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
         };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("TVK-1"));
