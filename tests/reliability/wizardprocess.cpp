@@ -2,12 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -73,6 +75,8 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
                         QStringLiteral("--module"), QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
     if (m_holdCompletion)
         args << QStringLiteral("--hold-completion") << QStringLiteral("1");
+    if (m_waitLimitMs > 0)
+        args << QStringLiteral("--wait-limit") << QString::number(m_waitLimitMs);
     if (unprivileged && ::geteuid() == 0) {
         // A home and a runtime folder of its own; no session bus (the one here admits root only).
         for (const char *name : {"home", "runtime"}) {
@@ -101,6 +105,17 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
                args;
         program = QStringLiteral("setpriv");
     }
+    if (!m_coreFolder.isEmpty()) {
+        m_process.setWorkingDirectory(m_coreFolder);
+        m_process.setChildProcessModifier([] {
+            const rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_CORE, &unlimited);
+        });
+        // A sanitizer build would otherwise write none.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("disable_coredump=0"));
+    }
     for (auto it = env.begin(); it != env.end(); ++it) {
         if (it.value().isNull())
             environment.remove(it.key());
@@ -121,7 +136,9 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
 void WizardProcess::readLines()
 {
     m_stderr += m_process.readAllStandardError();
-    m_buffer += m_process.readAllStandardOutput();
+    const QByteArray output = m_process.readAllStandardOutput();
+    m_output += output;
+    m_buffer += output;
     qsizetype end;
     while ((end = m_buffer.indexOf('\n')) >= 0) {
         const QJsonObject line = QJsonDocument::fromJson(m_buffer.left(end)).object();
@@ -200,7 +217,7 @@ bool WizardProcess::type(const QString &text)
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), QStringLiteral("--"), text});
 }
 
-bool WizardProcess::walkTo(int page, const QString &password)
+bool WizardProcess::walkTo(int page, const QString &password, const QString &website)
 {
     auto step = [this](int n) {
         return waitFor(QStringLiteral("step"), MachineWaitMs,
@@ -213,8 +230,8 @@ bool WizardProcess::walkTo(int page, const QString &password)
     if (page >= 1 && !(click(QStringLiteral("continue")) && step(1)))
         return false;
     if (page >= 2) {
-        if (!click(QStringLiteral("website")) || !type(QStringLiteral("http://www.my-shop.example/")) ||
-            !click(QStringLiteral("continue")) || !step(2))
+        if (!click(QStringLiteral("website")) || !type(website) || !click(QStringLiteral("continue")) ||
+            !step(2))
             return false;
     }
     if (page >= 3) {
@@ -270,7 +287,31 @@ void WizardProcess::sendSessionEnd()
 
 void WizardProcess::kill9()
 {
-    ::kill(pid_t(m_process.processId()), SIGKILL);
+    sendSignal(SIGKILL);
+}
+
+void WizardProcess::sendSignal(int signal)
+{
+    ::kill(pid_t(m_process.processId()), signal);
+}
+
+std::optional<int> WizardProcess::dumpable()
+{
+    m_process.write("dumpable\n");
+    m_process.waitForBytesWritten(MachineWaitMs);
+    const std::optional<QJsonObject> answer = waitFor(QStringLiteral("dumpable"));
+    return answer ? std::optional<int>(answer->value(QStringLiteral("dumpable")).toInt()) : std::nullopt;
+}
+
+std::optional<qint64> WizardProcess::ping(int timeoutMs)
+{
+    QElapsedTimer took;
+    took.start();
+    m_process.write("ping\n");
+    m_process.waitForBytesWritten(timeoutMs);
+    if (!waitFor(QStringLiteral("pong"), timeoutMs))
+        return std::nullopt;
+    return took.elapsed();
 }
 
 bool WizardProcess::waitForExit(int timeoutMs)
@@ -290,6 +331,12 @@ QString WizardProcess::errors()
 {
     readLines();
     return QString::fromLocal8Bit(m_stderr);
+}
+
+QByteArray WizardProcess::output()
+{
+    readLines();
+    return m_output;
 }
 
 QString WizardProcess::transcript()

@@ -34,6 +34,11 @@ public:
                const QHash<QString, QString> &env = {}, bool unprivileged = false);
     // From the next start on: the order, once accepted, is never completed (see wizardprocess_main.cpp).
     void setHoldCompletion(bool hold) { m_holdCompletion = hold; }
+    // From the next start on: the wizard runs in `folder` and may write a core file of any size there
+    // (whether it does is the kernel's decision: kernel.core_pattern, fs.suid_dumpable, dumpable).
+    void setCoreFolder(const QString &folder) { m_coreFolder = folder; }
+    // From the next start on: the order exchange's limit for one browser wait (0: the program's own).
+    void setWaitLimitMs(int ms) { m_waitLimitMs = ms; }
 
     // Waits for the next line with this event (and a match), skipping others; nullopt after the time.
     std::optional<QJsonObject> waitFor(const QString &event, int timeoutMs = MachineWaitMs,
@@ -50,20 +55,29 @@ public:
     bool click(const QString &control);
     bool clickAt(const QJsonObject &line, const QString &key);
     bool type(const QString &text);
-    // Walks to `page` (1, 2, 3, or 4 by pressing ANALYSE!) with valid input, as a user would.
-    bool walkTo(int page, const QString &password = QStringLiteral("secret-word"));
+    // Walks to `page` (1, 2, 3, or 4 by pressing ANALYSE!) with input the wizard takes, as a user would.
+    bool walkTo(int page, const QString &password = QStringLiteral("secret-word"),
+                const QString &website = QStringLiteral("http://www.my-shop.example/"));
 
     // The window manager's close box: WM_DELETE_WINDOW to the wizard's window.
     bool sendCloseRequest();
     // The session manager asks the application to save its data (the desktop is logging out).
     void sendSessionEnd();
     void kill9();
+    void sendSignal(int signal);
+    // Asks through standard input; nullopt when no answer came in time.
+    std::optional<int> dumpable();
+    // How long the wizard's event loop took to answer; nullopt when it never did.
+    std::optional<qint64> ping(int timeoutMs = MachineWaitMs);
+    qint64 pid() const { return m_process.processId(); }
 
     // Waits for the process to end; false when it is still running after the time.
     bool waitForExit(int timeoutMs = MachineWaitMs);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QString errors();
+    // Its standard output so far, byte for byte.
+    QByteArray output();
     // What the wizard said, then its standard error: for the message of a failed check.
     QString transcript();
 
@@ -80,6 +94,8 @@ private:
     QString m_marker;
     QProcess m_process;
     QByteArray m_buffer;
+    QByteArray m_output;
+    QString m_coreFolder;
     QList<QJsonObject> m_lines;
     qsizetype m_taken = 0;
     QByteArray m_stderr;
@@ -87,6 +103,7 @@ private:
     qint64 m_window = 0;
     int m_step = -1;
     bool m_holdCompletion = false;
+    int m_waitLimitMs = 0;
 };
 
 } // namespace tavik::test

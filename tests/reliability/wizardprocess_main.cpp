@@ -3,17 +3,21 @@
 // end of program) and browser engine, built for the order service named on the command line.
 //
 //   wizardprocess --api HOST:PORT [--scheme http|https] [--module libtavik-engine.so] [--hold-completion 1]
+//                 [--wait-limit MS]
 //
 // --hold-completion keeps the wizard between the order's acceptance and its completion for as long as
 // the test needs: the timer's ticks after acceptance do not reach the wizard, so the completion never
-// comes and any ending falls into that window whatever the machine's speed.
+// comes and any ending falls into that window whatever the machine's speed. --wait-limit replaces the
+// order exchange's limit for one browser wait, for pages the engine takes long over.
 // It says what happens as JSON lines on standard output: "shown", "step" (with the screen positions of
 // the controls the user can reach), "browser" (the hidden page's loads: busy or not, and how many have
 // started), "accepted" (the service confirmed the order), "capture", "tray",
-// "message" (an open message box with its buttons), "quit" (the application is leaving its loop),
-// "left loop" and "exited" (everything is destroyed).
-// One line on standard input, "session-end", makes the application ask the wizard to save its data
-// as the session manager does when the desktop is logging out.
+// "message" (an open message box with its buttons), "released" (the wizard let its browser go), "quit"
+// (the application is leaving its loop), "left loop" and "exited" (everything is destroyed; with the
+// process's dumpable setting).
+// Lines on standard input: "session-end" makes the application ask the wizard to save its data as the
+// session manager does when the desktop is logging out; "ping" is answered with "pong" by the event
+// loop that runs (a message box's too); "dumpable" is answered with the process's dumpable setting.
 #include "app/wizard.h"
 #include "platform/qt/enginemodule.h"
 #include "platform/qt/qtplatform.h"
@@ -31,6 +35,7 @@
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace tavik;
@@ -112,6 +117,9 @@ private:
                  {"lines", int(lines.size())},
                  {"last", lines.last()}});
         }
+        if (m_hadBrowser && !m_wizard.hasBrowser())
+            say({{"event", "released"}});
+        m_hadBrowser = m_wizard.hasBrowser();
         if (m_wizard.hasBrowser()) {
             // Loads of the hidden page: the first busy one is the form's, the second the order's.
             const bool busy = m_wizard.browser()->busy();
@@ -151,6 +159,7 @@ private:
     bool m_tray = false;
     bool m_accepted = false;
     bool m_busy = false;
+    bool m_hadBrowser = false;
     int m_loads = 0;
     QPointer<QMessageBox> m_box;
 };
@@ -164,6 +173,7 @@ int main(int argc, char *argv[])
                         QStringLiteral("http")};
     QString module;
     bool holdCompletion = false;
+    int waitLimitMs = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -175,6 +185,8 @@ int main(int argc, char *argv[])
             module = value;
         else if (option == "--hold-completion")
             holdCompletion = value == QLatin1String("1");
+        else if (option == "--wait-limit")
+            waitLimitMs = value.toInt();
     }
 
     // As the program starts: no arguments reach the toolkit, and the wizard decides when it ends.
@@ -186,16 +198,27 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say({{"event", "quit"}}); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char line[64] = {};
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n <= 0) {
             input.setEnabled(false);
             return;
         }
-        // What Qt does when the session manager asks the application to save its data.
-        if (QByteArray(line, int(n)).trimmed() == "session-end")
-            static_cast<QGuiApplicationPrivate *>(QObjectPrivate::get(qApp))->commitData();
+        pending.append(chunk, qsizetype(n));
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            // What Qt does when the session manager asks the application to save its data.
+            if (line == "session-end")
+                static_cast<QGuiApplicationPrivate *>(QObjectPrivate::get(qApp))->commitData();
+            else if (line == "ping")
+                say({{"event", "pong"}});
+            else if (line == "dumpable")
+                say({{"event", "dumpable"}, {"dumpable", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)}});
+        }
     });
 
     {
@@ -203,6 +226,8 @@ int main(int argc, char *argv[])
         Platform platform = qtPlatform.platform();
         platform.createBrowser = [module](QObject *parent) { return createEngineBrowser(parent, module); };
         Wizard wizard(config, platform);
+        if (waitLimitMs > 0)
+            wizard.exchange().setWaitLimitMs(waitLimitMs);
         if (holdCompletion) {
             TimerControl &timer = *wizard.window().FormScroller;
             timer.onTick = [&wizard, tick = timer.onTick] {
@@ -215,6 +240,6 @@ int main(int argc, char *argv[])
         const int status = app.exec();
         say({{"event", "left loop"}, {"status", status}});
     }
-    say({{"event", "exited"}});
+    say({{"event", "exited"}, {"dumpable", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)}});
     return 0;
 }
