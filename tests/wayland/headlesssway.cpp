@@ -8,6 +8,7 @@
 #include <fstream>
 #include <grp.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,6 +60,7 @@ bool HeadlessSway::start()
         }
     }
     const std::string logPath = m_folder + "/log";
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         m_why = "fork failed";
@@ -81,14 +83,16 @@ bool HeadlessSway::start()
             dup2(log, 1);
             dup2(log, 2);
         }
-        if (root) {
-            const char *args[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway",
-                                  "-c",      config.c_str(),  nullptr};
-            execvpe("setpriv", const_cast<char **>(args), env);
-        } else {
-            const char *args[] = {"sway", "-c", config.c_str(), nullptr};
-            execvpe("sway", const_cast<char **>(args), env);
-        }
+        // Root drops to nobody here rather than through setpriv: a change of user clears the signal
+        // that ends sway with the test, so it is asked for afterwards. A test that is killed (a
+        // timeout) then leaves no compositor behind.
+        if (root && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+            _exit(126);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test) // the test ended before the signal was asked for
+            _exit(125);
+        const char *args[] = {"sway", "-c", config.c_str(), nullptr};
+        execvpe("sway", const_cast<char **>(args), env);
         _exit(127);
     }
     m_pid = pid;

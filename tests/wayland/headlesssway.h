@@ -1,6 +1,7 @@
 // A headless sway for the tests: a real Wayland compositor with its Xwayland, no screen, no input
-// devices. It refuses to run as root, so under root it runs as nobody. Started before the QApplication,
-// so that the test's own windows can go to its Xwayland or be native Wayland windows on it.
+// devices. It refuses to run as root, so under root it runs as nobody; it ends with the test process.
+// Started before the QApplication, so that the test's own windows can go to its Xwayland or be native
+// Wayland windows on it.
 #pragma once
 
 #include <string>

@@ -73,7 +73,7 @@ class TestWaylandClipboard : public QObject {
         return m_sources.back().get();
     }
 
-    static bool waitForLine(QProcess *process, const QByteArray &line, int count)
+    bool waitForLine(QProcess *process, const QByteArray &line, int count)
     {
         QDeadlineTimer deadline(PatienceMs);
         QByteArray &said = saidBy(process);
@@ -84,12 +84,10 @@ class TestWaylandClipboard : public QObject {
         }
         return true;
     }
-    static QByteArray &saidBy(QProcess *process)
-    {
-        static std::map<QProcess *, QByteArray> said;
-        return said[process];
-    }
-    static int timesSaid(QProcess *process, const QByteArray &line)
+    // What each source said so far; forgotten with the sources, whose addresses a new one may take.
+    std::map<QProcess *, QByteArray> m_said;
+    QByteArray &saidBy(QProcess *process) { return m_said[process]; }
+    int timesSaid(QProcess *process, const QByteArray &line)
     {
         QByteArray &said = saidBy(process);
         said += process->readAllStandardOutput();
@@ -111,6 +109,7 @@ private slots:
             process->waitForFinished(PatienceMs);
         }
         m_sources.clear();
+        m_said.clear();
     }
 
     void onlyADataControlSession()
@@ -220,7 +219,7 @@ private slots:
             QElapsedTimer took;
             took.start();
             const ClipboardRead read = clipboard->text();
-            QVERIFY(!read.ok);
+            QVERIFY2(!read.ok, qPrintable(read.text));
             QCOMPARE(read.text, QString());
             QVERIFY2(took.elapsed() < AnsweredMs, qPrintable(QString::number(took.elapsed())));
         }
