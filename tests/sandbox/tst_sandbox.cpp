@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -186,10 +187,22 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
 
     const QString password = QStringLiteral("sandboxed-Pa55");
     QVERIFY2(wizard.walkTo(4, password), qPrintable(wizard.transcript()));
-    QVERIFY2(
-        wizard.waitFor(QStringLiteral("accepted"), MachineWaitMs,
-                       [](const QJsonObject &l) { return l.value(QStringLiteral("accepted")).toBool(); }),
-        qPrintable(wizard.transcript()));
+    const bool accepted =
+        wizard
+            .waitFor(QStringLiteral("accepted"), MachineWaitMs,
+                     [](const QJsonObject &l) { return l.value(QStringLiteral("accepted")).toBool(); })
+            .has_value();
+    if (!accepted) {
+        // QtTest shortens a failure's message: what the wizard said, its engine's complaints and the
+        // service's view in full.
+        QStringList said;
+        for (const QJsonObject &line : wizard.said())
+            said << QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+        qInfo("the wizard said:\n%s\nits standard error:\n%s\nthe service's requests:\n%s",
+              qPrintable(said.join(QLatin1Char('\n'))), qPrintable(wizard.errors()),
+              qPrintable(service.requestLog()));
+    }
+    QVERIFY2(accepted, qPrintable(wizard.transcript()));
     // The order went through the sandboxed engine, password and all.
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
