@@ -133,6 +133,41 @@ QString describe(const QList<Process> &processes)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Empty when the engine below the wizard runs a renderer and every renderer is sandboxed: under a
+// seccomp filter, in user, PID and network namespaces other than the wizard's, and no engine process
+// started with --no-sandbox; otherwise what is wrong, and the engine's processes.
+QString unsandboxedRenderers(qint64 wizardPid)
+{
+    QList<Process> engine;
+    for (const Process &p : descendants(liveProcesses(), wizardPid)) {
+        if (p.commandLine.contains("QtWebEngineProcess"))
+            engine.append(p);
+    }
+    const QString seen = QStringLiteral("\nthe wizard %1 (%2); its engine:\n")
+                             .arg(wizardPid)
+                             .arg(QString::fromLatin1(nameSpace(wizardPid, "user"))) +
+                         describe(engine);
+    for (const Process &p : engine) {
+        if (p.commandLine.contains("--no-sandbox"))
+            return QStringLiteral("started with --no-sandbox") + seen;
+    }
+    const QList<Process> found = renderers(engine);
+    if (found.isEmpty())
+        return QStringLiteral("no renderer") + seen;
+    for (const Process &renderer : found) {
+        if (statusField(renderer.pid, "Seccomp") != "2")
+            return QStringLiteral("a renderer without a seccomp filter") + seen;
+        for (const char *kind : {"user", "pid", "net"}) {
+            const QByteArray own = nameSpace(renderer.pid, kind);
+            if (own.isEmpty() || own == nameSpace(wizardPid, kind))
+                return QStringLiteral("a renderer in the wizard's %1 namespace").arg(QLatin1String(kind)) +
+                       seen;
+        }
+    }
+    qInfo("%s", qPrintable(QStringLiteral("sandboxed") + seen));
+    return {};
+}
+
 // Whether an ordinary user may make user namespaces, which the engine's sandbox needs.
 bool userNamespacesAllowed()
 {
@@ -187,6 +222,27 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
 
     const QString password = QStringLiteral("sandboxed-Pa55");
     QVERIFY2(wizard.walkTo(4, password), qPrintable(wizard.transcript()));
+    qint64 wizardPid = 0;
+    for (const Process &p : liveProcesses()) {
+        if (p.commandLine.startsWith(QByteArray(WizardProgram.toLocal8Bit() + ' ')))
+            wizardPid = p.pid;
+    }
+    QVERIFY2(wizardPid != 0, "the wizard's process was not found");
+    if (root)
+        QVERIFY2(statusField(wizardPid, "Uid").startsWith("65534 "),
+                 statusField(wizardPid, "Uid").constData());
+
+    // Once the form has loaded, its renderer holds the page the password is written into; it is still
+    // there after the order's acceptance, with the service's answer.
+    QVERIFY2(wizard.waitFor(QStringLiteral("browser"), MachineWaitMs,
+                            [](const QJsonObject &l) {
+                                return l.value(QStringLiteral("load")).toInt() >= 1 &&
+                                       !l.value(QStringLiteral("busy")).toBool();
+                            }),
+             qPrintable(wizard.transcript()));
+    const QString withTheForm = unsandboxedRenderers(wizardPid);
+    QVERIFY2(withTheForm.isEmpty(), qPrintable(withTheForm));
+
     const bool accepted =
         wizard
             .waitFor(QStringLiteral("accepted"), MachineWaitMs,
@@ -209,38 +265,8 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
     QCOMPARE(orders[0].value(QStringLiteral("result")).toString(), QStringLiteral("accepted"));
     QCOMPARE(orders[0].value(QStringLiteral("passwordPbkdf2Sha256")).toString(),
              StandInService::passwordKey(orders[0], password));
-
-    const QList<Process> all = liveProcesses();
-    qint64 wizardPid = 0;
-    for (const Process &p : all) {
-        if (p.commandLine.startsWith(QByteArray(WizardProgram.toLocal8Bit() + ' ')))
-            wizardPid = p.pid;
-    }
-    QVERIFY2(wizardPid != 0, "the wizard's process was not found");
-    if (root)
-        QVERIFY2(statusField(wizardPid, "Uid").startsWith("65534 "),
-                 statusField(wizardPid, "Uid").constData());
-    QList<Process> engine;
-    for (const Process &p : descendants(all, wizardPid)) {
-        if (p.commandLine.contains("QtWebEngineProcess"))
-            engine.append(p);
-    }
-    const QString seen = describe(engine);
-    for (const Process &p : engine)
-        QVERIFY2(!p.commandLine.contains("--no-sandbox"), qPrintable(seen));
-    const QList<Process> found = renderers(engine);
-    QVERIFY2(!found.isEmpty(), qPrintable(QStringLiteral("no renderer among:\n") + seen));
-    for (const Process &renderer : found) {
-        QVERIFY2(statusField(renderer.pid, "Seccomp") == "2", qPrintable(seen));
-        for (const char *kind : {"user", "pid", "net"}) {
-            const QByteArray own = nameSpace(renderer.pid, kind);
-            QVERIFY2(!own.isEmpty(),
-                     qPrintable(QStringLiteral("unreadable namespace: ") + QLatin1String(kind)));
-            QVERIFY2(own != nameSpace(wizardPid, kind), qPrintable(seen));
-        }
-    }
-    qInfo("wizard %lld (%s); engine processes:\n%s", wizardPid, nameSpace(wizardPid, "user").constData(),
-          qPrintable(seen));
+    const QString withTheAnswer = unsandboxedRenderers(wizardPid);
+    QVERIFY2(withTheAnswer.isEmpty(), qPrintable(withTheAnswer));
 
     // The session's end ends the wizard, and its engine with it.
     wizard.sendSessionEnd();
