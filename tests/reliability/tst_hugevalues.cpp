@@ -78,6 +78,8 @@ void TestHugeValues::hugeVersion()
     QVERIFY(wizard.clickAt(question->value("buttons").toObject(), QStringLiteral("No")));
     QVERIFY2(wizard.waitForLine([](const QJsonObject &l) { return isStep(l, 3); }),
              qPrintable(wizard.transcript()));
+    // Back on the setup page without the page that was read.
+    QVERIFY2(wizard.waitFor(QStringLiteral("released")), qPrintable(wizard.transcript()));
     QVERIFY(wizard.ping());
     QVERIFY(service.orders().isEmpty());
 }

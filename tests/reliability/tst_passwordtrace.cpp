@@ -27,6 +27,9 @@ namespace {
 const QString Password = QStringLiteral("Zq8-trace-me-NOT");
 const QString Website = QStringLiteral("http://www.my-shop.example/");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
+// The order exchange's limit for one wait: the program's 30 s can pass while a sanitizer build on a busy
+// machine loads an honest answer, which would turn an accepted order into a failed one.
+constexpr int HonestWaitLimitMs = MachineWaitMs;
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = MachineWaitMs)
 {
@@ -156,20 +159,21 @@ void TestPasswordTrace::leavesNoTrace()
     QVERIFY(cores.isValid());
     WizardProcess wizard;
     wizard.setCoreFolder(cores.path());
+    wizard.setWaitLimitMs(HonestWaitLimitMs);
     QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
     QCOMPARE(wizard.dumpable(), std::optional<int>(1));
     QVERIFY2(wizard.walkTo(4, Password, website), qPrintable(wizard.transcript()));
 
     // The outcome: the completion page, or the setup page once the connectivity question is answered.
     auto page = [&](int n) {
-        return wizard.waitFor(QStringLiteral("step"), MachineWaitMs,
+        return wizard.waitFor(QStringLiteral("step"), 3 * HonestWaitLimitMs,
                               [n](const QJsonObject &l) { return l.value("step").toInt() == n; });
     };
     if (outcome == QLatin1String("accepted")) {
         QVERIFY2(page(5), qPrintable(wizard.transcript()));
     } else {
         const std::optional<QJsonObject> question =
-            wizard.waitFor(QStringLiteral("message"), MachineWaitMs,
+            wizard.waitFor(QStringLiteral("message"), 3 * HonestWaitLimitMs,
                            [](const QJsonObject &l) { return l.value("title").toString() == Connectivity; });
         QVERIFY2(question, qPrintable(wizard.transcript()));
         QVERIFY(
