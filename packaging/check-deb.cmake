@@ -42,6 +42,7 @@ set(wanted "^\\./usr/bin/tavik-wizard$" "^\\./usr/share/applications/tavik-wizar
 if(WITH_ENGINE)
     # Where the program looks for it relative to itself.
     list(APPEND wanted "^\\./usr/lib/([^/]+/)?tavik-wizard/libtavik-engine\\.so$")
+    list(APPEND wanted "^\\./usr/lib/([^/]+/)?tavik-wizard/tavik-engine-host$")
 endif()
 foreach(pattern ${wanted})
     set(found FALSE)

@@ -14,8 +14,9 @@ set(expected
     ${DATADIR}/applications/tavik-wizard.desktop
     ${DATADIR}/metainfo/${APP_ID}.metainfo.xml)
 if(WITH_ENGINE)
-    # Where the program looks for the engine when it is not next to it.
-    list(APPEND expected ${MODULE_DIR}/libtavik-engine.so)
+    # Where the program looks for the engine when it is not next to it; the engine runs in its host,
+    # which sits beside it.
+    list(APPEND expected ${MODULE_DIR}/libtavik-engine.so ${MODULE_DIR}/tavik-engine-host)
 endif()
 foreach(size 16 24 32 48 64 72 128 256)
     list(APPEND expected ${DATADIR}/icons/hicolor/${size}x${size}/apps/tavik-wizard.png)

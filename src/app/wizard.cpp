@@ -170,6 +170,9 @@ void Wizard::pageChange(int from, int to)
     // The setup page takes the password, and its field keeps it until the program ends.
     if (to == Pages::Setup && m_platform.secrets)
         m_platform.secrets->setHoldingSecret(true);
+    // The engine starts while the user fills in the setup page, so that it is up by ANALYSE!.
+    if (to == Pages::Setup && m_platform.warmBrowser)
+        m_platform.warmBrowser();
     m_state.CurrentStep = std::int16_t(to);
     w.FormFrame[size_t(to)]->setVisible(true);
     relayout(w, m_state);
@@ -442,6 +445,9 @@ void Wizard::FormScroller_Timer()
 
 Browser *Wizard::browser()
 {
+    // An engine that went away (its process crashed or was ended) is replaced by a new one.
+    if (m_browser && !m_browser->usable())
+        releaseBrowser();
     if (m_browser)
         return m_browser.data();
     const MadeBrowser made = m_platform.createBrowser ? m_platform.createBrowser(this) : MadeBrowser(nullptr);

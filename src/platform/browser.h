@@ -30,6 +30,9 @@ public:
     virtual bool setElementValue(const QString &name, const QString &value) = 0;
     // Clicks the element as a user would; false when it is missing.
     virtual bool click(const QString &name) = 0;
+    // False once the engine behind this Browser is gone for good (its process ended): every call fails
+    // from then on, and the next order needs a new Browser.
+    virtual bool usable() { return true; }
 
 signals:
     // Emitted whenever readyState() or busy() may have changed, so waits sleep until then.

@@ -1,6 +1,7 @@
 #include "platform/qt/qtplatform.h"
 
 #include "platform/qt/enginemodule.h"
+#include "platform/qt/hostedbrowser.h"
 #include "platform/qt/qtservices.h"
 #include "platform/qt/qttrayshell.h"
 #include "platform/qt/secretguard.h"
@@ -76,6 +77,9 @@ struct QtPlatform::Services {
     QtTrayShell tray;
     X11WindowHints windowHints;
     ProcessSecretGuard secrets;
+    // The engine runs in a host process beside its module, never in the wizard.
+    QStringList engineModules = engineModuleFiles(QCoreApplication::applicationDirPath());
+    EngineHostStarter engine{engineHostProgram(engineModules), engineModules};
 };
 
 QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
@@ -88,9 +92,8 @@ QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
     m_platform.tray = &m_services->tray;
     m_platform.windowHints = &m_services->windowHints;
     m_platform.secrets = &m_services->secrets;
-    m_platform.createBrowser = [](QObject *parent) {
-        return startEngine(parent, engineModuleFiles(QCoreApplication::applicationDirPath()));
-    };
+    m_platform.createBrowser = [this](QObject *parent) { return m_services->engine.make(parent); };
+    m_platform.warmBrowser = [this] { m_services->engine.warm(); };
 }
 
 QtPlatform::~QtPlatform() = default;

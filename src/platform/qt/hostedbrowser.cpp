@@ -1,0 +1,311 @@
+#include "platform/qt/hostedbrowser.h"
+
+#include "platform/qt/enginehostprotocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+namespace tavik {
+
+namespace {
+
+// A host told to end leaves its engine's processes tidily in well under a second; one that does not
+// within this is killed.
+constexpr int EndGraceMs = 10000;
+
+} // namespace
+
+HostedBrowser::HostedBrowser(const QString &program, const QStringList &moduleFiles, QObject *parent)
+    : Browser(parent), m_process(new QProcess(this))
+{
+    // The engine's messages go where the wizard's go; its standard output is the host's channel.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The page is never shown: the host needs no display of its own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process->setProcessEnvironment(environment);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &HostedBrowser::onOutput);
+    connect(m_process, &QProcess::finished, this, &HostedBrowser::onEnded);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onEnded();
+    });
+    // Every wait returns once the program is ending.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &HostedBrowser::stopWaits);
+    m_process->start(program, moduleFiles);
+}
+
+HostedBrowser::~HostedBrowser()
+{
+    stopWaits();
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    // The host ends once its input does; it is not waited for here. It goes on its own, with the
+    // application object at the latest, and is killed if it lingers.
+    QProcess *going = m_process;
+    disconnect(going, nullptr, this, nullptr);
+    going->setParent(QCoreApplication::instance());
+    going->closeWriteChannel();
+    connect(going, &QProcess::finished, going, &QObject::deleteLater);
+    QTimer::singleShot(EndGraceMs, going, &QProcess::kill);
+}
+
+qint64 HostedBrowser::processId() const
+{
+    return m_process->processId();
+}
+
+bool HostedBrowser::waitWhileStarting(int deadlineMs)
+{
+    if (m_phase != Phase::Starting)
+        return true;
+    QPointer<HostedBrowser> self(this);
+    QEventLoop loop;
+    m_waits.append(&loop);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(deadlineMs);
+    while (m_phase == Phase::Starting && deadline.isActive()) {
+        const int code = loop.exec();
+        if (!self)
+            return false;
+        if (code == -1)
+            break;
+    }
+    m_waits.removeAll(nullptr);
+    m_waits.removeAll(&loop);
+    if (m_phase == Phase::Starting)
+        lose(QStringLiteral("the browser engine did not start in time"));
+    return true;
+}
+
+void HostedBrowser::onOutput()
+{
+    m_input += m_process->readAllStandardOutput();
+    const QList<QJsonObject> messages = enginehost::takeMessages(m_input);
+    QPointer<HostedBrowser> self(this);
+    for (const QJsonObject &message : messages) {
+        handle(message);
+        // A listener of stateChanged() may have let this Browser go.
+        if (!self)
+            return;
+    }
+}
+
+void HostedBrowser::handle(const QJsonObject &message)
+{
+    const QString event = message.value(QLatin1String("event")).toString();
+    if (event.isEmpty()) {
+        m_answers.insert(message.value(QLatin1String("id")).toInt(), message.value(QLatin1String("result")));
+        stopWaits();
+    } else if (event == QLatin1String("state")) {
+        if (message.value(QLatin1String("after")).toInt() < m_navigateId)
+            return;
+        m_readyState = message.value(QLatin1String("ready")).toInt();
+        m_busy = message.value(QLatin1String("busy")).toBool();
+        emit stateChanged();
+    } else if (event == QLatin1String("ready")) {
+        if (m_phase == Phase::Starting)
+            m_phase = Phase::Ready;
+        stopWaits();
+    } else if (event == QLatin1String("refused")) {
+        m_phase = Phase::Refused;
+        m_detail = message.value(QLatin1String("detail")).toString();
+        stopWaits();
+    }
+}
+
+void HostedBrowser::onEnded()
+{
+    if (m_phase == Phase::Refused)
+        return;
+    const QString why = m_process->error() == QProcess::FailedToStart
+                            ? m_process->program() + QStringLiteral(": ") + m_process->errorString()
+                            : QStringLiteral("the browser engine's host ended");
+    lose(why);
+}
+
+void HostedBrowser::lose(const QString &why)
+{
+    if (m_phase == Phase::Lost || m_phase == Phase::Refused)
+        return;
+    m_phase = Phase::Lost;
+    m_detail = why;
+    qWarning("Browser engine lost: %s", qPrintable(why));
+    if (m_process->state() != QProcess::NotRunning)
+        m_process->kill();
+    stopWaits();
+    // No load will report its end now.
+    m_readyState = 4;
+    m_busy = false;
+    emit stateChanged();
+}
+
+void HostedBrowser::stopWaits()
+{
+    for (const QPointer<QEventLoop> &loop : std::as_const(m_waits)) {
+        if (loop)
+            loop->quit();
+    }
+}
+
+void HostedBrowser::send(QJsonObject request, int id)
+{
+    request.insert(QLatin1String("id"), id);
+    m_process->write(enginehost::encode(request));
+}
+
+void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
+{
+    m_readyState = 1;
+    if (m_phase != Phase::Ready) {
+        // As a load that started and failed at once, so that a caller waiting for it is not left waiting.
+        m_busy = false;
+        emit stateChanged();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_readyState = 4;
+                emit stateChanged();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_navigateId = ++m_lastId;
+    m_busy = true;
+    send(QJsonObject{{QLatin1String("op"), QLatin1String("navigate")}, {QLatin1String("address"), address}},
+         m_navigateId);
+    emit stateChanged();
+}
+
+std::optional<QJsonValue> HostedBrowser::call(QJsonObject request)
+{
+    if (m_phase != Phase::Ready)
+        return std::nullopt;
+    const int id = ++m_lastId;
+    send(std::move(request), id);
+
+    QPointer<HostedBrowser> self(this);
+    QEventLoop loop;
+    m_waits.append(&loop);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(CallDeadlineMs);
+    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
+    // Browser or end the program.
+    while (!m_answers.contains(id) && m_phase == Phase::Ready && deadline.isActive()) {
+        const int code = loop.exec();
+        if (!self)
+            return std::nullopt;
+        // -1: the program is ending and quits every loop at once; the caller checks for it.
+        if (code == -1)
+            break;
+    }
+    m_waits.removeAll(nullptr);
+    m_waits.removeAll(&loop);
+    if (m_answers.contains(id))
+        return m_answers.take(id);
+    // A host that neither answers nor ends cannot be trusted with the next call.
+    if (m_phase == Phase::Ready && !deadline.isActive())
+        lose(QStringLiteral("the browser engine did not answer in time"));
+    return std::nullopt;
+}
+
+std::optional<QString> HostedBrowser::documentTitle()
+{
+    const std::optional<QJsonValue> title = call({{QLatin1String("op"), QLatin1String("title")}});
+    if (!title || !title->isString())
+        return std::nullopt;
+    return title->toString();
+}
+
+std::optional<QString> HostedBrowser::elementValue(const QString &name)
+{
+    const std::optional<QJsonValue> value =
+        call({{QLatin1String("op"), QLatin1String("value")}, {QLatin1String("name"), name}});
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toString();
+}
+
+bool HostedBrowser::setElementValue(const QString &name, const QString &value)
+{
+    const std::optional<QJsonValue> done = call({{QLatin1String("op"), QLatin1String("set")},
+                                                 {QLatin1String("name"), name},
+                                                 {QLatin1String("value"), value}});
+    return done && done->toBool(false);
+}
+
+bool HostedBrowser::click(const QString &name)
+{
+    const std::optional<QJsonValue> done =
+        call({{QLatin1String("op"), QLatin1String("click")}, {QLatin1String("name"), name}});
+    return done && done->toBool(false);
+}
+
+// --- starting hosts ---------------------------------------------------------------------------------
+
+QString engineHostProgram(const QStringList &moduleFiles)
+{
+    for (const QString &file : moduleFiles) {
+        const QFileInfo host(QFileInfo(file).dir(), QLatin1String(enginehost::HostProgramName));
+        if (host.isFile() && host.isExecutable())
+            return host.absoluteFilePath();
+    }
+    return QString();
+}
+
+EngineHostStarter::EngineHostStarter(QString program, QStringList moduleFiles)
+    : m_program(std::move(program)), m_moduleFiles(std::move(moduleFiles))
+{
+}
+
+EngineHostStarter::~EngineHostStarter()
+{
+    delete m_warm.data();
+}
+
+void EngineHostStarter::warm(const EngineHost &host)
+{
+    if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(host).isEmpty())
+        return;
+    delete m_warm.data();
+    m_warm = new HostedBrowser(m_program, m_moduleFiles);
+}
+
+MadeBrowser EngineHostStarter::make(QObject *parent, const EngineHost &host)
+{
+    // Checked before any host starts: the engine would end the host at once, and the user learns more
+    // from being told why.
+    const QString refusal = engineStartProblem(host);
+    if (!refusal.isEmpty())
+        return {BrowserProblem::RunsAsRoot, refusal};
+    if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable())
+        return {BrowserProblem::ModuleUnusable, QStringLiteral("no %1 beside the browser engine's module")
+                                                    .arg(QLatin1String(enginehost::HostProgramName))};
+    if (!m_warm || !m_warm->usable()) {
+        delete m_warm.data();
+        m_warm = new HostedBrowser(m_program, m_moduleFiles);
+    }
+    QPointer<HostedBrowser> browser = m_warm;
+    m_warm.clear();
+    if (!browser->waitWhileStarting(StartDeadlineMs) || !browser)
+        return {BrowserProblem::ModuleUnusable,
+                QStringLiteral("the browser engine went away while starting")};
+    if (browser->phase() == HostedBrowser::Phase::Refused) {
+        const QString why = browser->detail();
+        delete browser.data();
+        return {BrowserProblem::ModuleUnusable, why};
+    }
+    browser->setParent(parent);
+    return browser.data();
+}
+
+} // namespace tavik

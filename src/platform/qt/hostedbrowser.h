@@ -1,0 +1,106 @@
+// The program's Browser: the engine runs in a host process of its own (tavik-engine-host, beside the
+// engine's module), which this forwards every call to over the host's standard input and output. The
+// wizard never loads the engine, so it keeps none of its weight after an order, an engine that crashes
+// ends the host and not the wizard, and the engine starts while the user is still on the setup page.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/qt/enginemodule.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+
+class QEventLoop;
+class QProcess;
+
+namespace tavik {
+
+class HostedBrowser final : public Browser {
+    Q_OBJECT
+public:
+    enum class Phase {
+        Starting, // the host runs, and its engine is starting
+        Ready,    // the engine runs: calls are forwarded
+        Refused,  // the host found no usable module (see detail()) and ended
+        Lost,     // the host ended, or did not answer in time: every call fails from now on
+    };
+
+    // Starts `program` with `moduleFiles` as its arguments and returns at once.
+    HostedBrowser(const QString &program, const QStringList &moduleFiles, QObject *parent = nullptr);
+    // Tells the host to end and lets it go; one that does not end by itself soon is killed.
+    ~HostedBrowser() override;
+
+    Phase phase() const { return m_phase; }
+    QString detail() const { return m_detail; }
+    // The host's process id; 0 once it has ended.
+    qint64 processId() const;
+    // Handles events until the host is no longer starting, or `deadlineMs` passed (the host is then
+    // ended). False when this Browser went away meanwhile.
+    bool waitWhileStarting(int deadlineMs);
+
+    void navigate2(const QString &address, qint16 flags) override;
+    int readyState() override { return m_readyState; }
+    bool busy() override { return m_busy; }
+    bool usable() override { return m_phase == Phase::Starting || m_phase == Phase::Ready; }
+    std::optional<QString> documentTitle() override;
+    std::optional<QString> elementValue(const QString &name) override;
+    bool setElementValue(const QString &name, const QString &value) override;
+    bool click(const QString &name) override;
+
+    // How long the host may take to answer one call: the engine's own limit for a read of the page,
+    // and time to spare for a slow machine.
+    static constexpr int CallDeadlineMs = 60000;
+
+private:
+    void onOutput();
+    void onEnded();
+    void handle(const QJsonObject &message);
+    void lose(const QString &why);
+    // Sends a request and handles events until its answer, the host's end or the deadline.
+    std::optional<QJsonValue> call(QJsonObject request);
+    void send(QJsonObject request, int id);
+    void stopWaits();
+
+    QProcess *m_process = nullptr;
+    QByteArray m_input;
+    Phase m_phase = Phase::Starting;
+    QString m_detail;
+    int m_lastId = 0;
+    int m_navigateId = -1; // state from before the last navigation is stale
+    int m_readyState = 0;
+    bool m_busy = false;
+    QHash<int, QJsonValue> m_answers;
+    QList<QPointer<QEventLoop>> m_waits;
+};
+
+// Starts engine hosts for the program: one ahead of need (warm()), so that the engine is up by the time
+// an order is placed, and hands it out as the order's Browser (make()).
+class EngineHostStarter {
+public:
+    // The host `program` with the engine's `moduleFiles` (engineModuleFiles()) to try, in order.
+    EngineHostStarter(QString program, QStringList moduleFiles);
+    ~EngineHostStarter();
+
+    // Starts a host now unless one is already starting or running, or the engine would refuse to start.
+    void warm(const EngineHost &host = EngineHost::current());
+    // The warm host, or a new one, once its engine runs; why not when it cannot start. A host that ended
+    // while starting is handed out all the same: the order then fails as a connection would, and may be
+    // retried.
+    MadeBrowser make(QObject *parent, const EngineHost &host = EngineHost::current());
+
+    // How long the engine may take to start.
+    static constexpr int StartDeadlineMs = 120000;
+
+private:
+    QString m_program;
+    QStringList m_moduleFiles;
+    QPointer<HostedBrowser> m_warm;
+};
+
+// The host program beside the first of `moduleFiles` whose folder holds one; empty when none does.
+QString engineHostProgram(const QStringList &moduleFiles);
+
+} // namespace tavik

@@ -1,0 +1,298 @@
+// The engine in a host process of its own, as the program runs it: an order goes through the host, the
+// host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
+// and a host that cannot start says so without taking the wizard with it.
+#include "platform/qt/enginemodule.h"
+#include "platform/qt/hostedbrowser.h"
+#include "service/orderexchange.h"
+#include "support/fakes.h"
+#include "support/patience.h"
+#include "support/require.h"
+#include "support/standinservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
+const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
+const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
+const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
+                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
+                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
+                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
+                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
+const QString Email = QStringLiteral("me@my-shop.example");
+const QString Password = QStringLiteral("Pa55-only-for-the-service");
+// The engine in a sanitizer build on a busy machine starts many times slower than normal.
+constexpr int HostWaitMs = 120000;
+
+EngineHost ordinaryUser()
+{
+    return EngineHost{1000, 1000, QProcessEnvironment()};
+}
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0;
+}
+
+// The hosts this test process started that are still running.
+QList<qint64> runningHosts()
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = stat.readAll();
+        const qsizetype close = data.lastIndexOf(')');
+        const QList<QByteArray> fields = data.mid(close + 2).split(' ');
+        // A zombie is a host that ended and was not reaped yet.
+        if (fields.size() > 1 && fields[1].toLongLong() == ::getpid() && fields[0] != "Z" &&
+            data.contains("(tavik-engine-h"))
+            found << pid;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestEngineHost : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void orderThroughHostThenHostEnds();
+    void warmHostIsTheOneHandedOut();
+    void hostKilledMidOrderThenRetrySucceeds_data();
+    void hostKilledMidOrderThenRetrySucceeds();
+    void hostCannotStart_data();
+    void hostCannotStart();
+
+private:
+    std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, EngineHostStarter &starter);
+    void checkBackOnSetup(WizardFixture &f);
+    void checkOrder(const QJsonObject &order);
+
+    QTemporaryDir m_dir;
+};
+
+void TestEngineHost::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+                  "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
+}
+
+std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &hostAndPort,
+                                                             EngineHostStarter &starter)
+{
+    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
+                                                          QStringLiteral("www.tavik.example"), hostAndPort,
+                                                          QStringLiteral("http")});
+    f->realBrowser = [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); };
+    f->wizard->exchange().setWaitLimitMs(PatienceMs);
+    f->start();
+    f->click(1);
+    f->window().FrameText[1]->setText(Website);
+    f->click(1);
+    f->window().FrameText[2]->setText(Competitors);
+    f->click(1);
+    f->window().FrameText[0]->setText(Email);
+    f->window().FrameText[4]->setText(Password);
+    if (int(f->state().CurrentStep) != 3)
+        qWarning("not on the setup page");
+    return f;
+}
+
+void TestEngineHost::checkBackOnSetup(WizardFixture &f)
+{
+    WizardWindow &w = f.window();
+    QCOMPARE(int(f.state().CurrentStep), 3);
+    QVERIFY(w.FormImage[1]->isVisible());
+    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.FrameText[1]->text(), Website);
+    QCOMPARE(w.FrameText[2]->text(), Competitors);
+    QCOMPARE(w.FrameText[0]->text(), Email);
+    QCOMPARE(w.FrameText[4]->text(), Password);
+    QVERIFY(!f.state().OrderAccepted);
+    QVERIFY(!f.wizard->hasBrowser());
+}
+
+void TestEngineHost::checkOrder(const QJsonObject &order)
+{
+    QCOMPARE(order.value("website").toString(), Website);
+    QCOMPARE(order.value("competitors").toString(), Competitors);
+    QCOMPARE(order.value("email").toString(), Email);
+    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(order, Password));
+}
+
+void TestEngineHost::orderThroughHostThenHostEnds()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    EngineHostStarter starter(HostProgram, {ModuleFile});
+    auto f = wizardOnSetup(service.hostAndPort(), starter);
+
+    qint64 host = 0;
+    f->app.onPump = [&] {
+        if (auto *b = f->wizard->findChild<HostedBrowser *>())
+            host = b->processId();
+    };
+    f->click(1);
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).title));
+    QVERIFY(f->state().OrderAccepted);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    checkOrder(orders[0]);
+    // The engine ran in the host, never in the wizard.
+    QVERIFY(processExists(host));
+    QVERIFY(loadedEngineModule().isEmpty());
+
+    // Once the order is complete the host ends, and every process of the engine with it.
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, HostWaitMs);
+    QVERIFY(!f->wizard->hasBrowser());
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+}
+
+void TestEngineHost::warmHostIsTheOneHandedOut()
+{
+    EngineHostStarter starter(HostProgram, {ModuleFile});
+    // A user the engine refuses gets no host at all.
+    starter.warm(EngineHost{0, 0, QProcessEnvironment()});
+    QTest::qWait(200);
+    QVERIFY(runningHosts().isEmpty());
+    const MadeBrowser refused = starter.make(nullptr, EngineHost{0, 0, QProcessEnvironment()});
+    QVERIFY(!refused.browser);
+    QCOMPARE(refused.problem, BrowserProblem::RunsAsRoot);
+    QVERIFY(runningHosts().isEmpty());
+
+    starter.warm(ordinaryUser());
+    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, HostWaitMs);
+    const qint64 warmed = runningHosts().constFirst();
+    // Warming twice starts no second host.
+    starter.warm(ordinaryUser());
+    const MadeBrowser made = starter.make(nullptr, ordinaryUser());
+    std::unique_ptr<Browser> browser(made.browser);
+    QVERIFY2(browser, qPrintable(made.detail));
+    auto *hosted = qobject_cast<HostedBrowser *>(browser.get());
+    QVERIFY(hosted);
+    QCOMPARE(hosted->processId(), warmed);
+    QCOMPARE(runningHosts(), QList<qint64>{warmed});
+    QVERIFY(browser->usable());
+
+    browser.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+}
+
+void TestEngineHost::hostKilledMidOrderThenRetrySucceeds_data()
+{
+    QTest::addColumn<bool>("formLoaded");
+    QTest::newRow("while the form loads") << false;
+    QTest::newRow("while the answer is awaited") << true;
+}
+
+void TestEngineHost::hostKilledMidOrderThenRetrySucceeds()
+{
+    QFETCH(bool, formLoaded);
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    // Every answer is held back, so the wizard is waiting when the host is killed.
+    QVERIFY(service.start({QStringLiteral("--delay-ms"), QStringLiteral("1500")}));
+    EngineHostStarter starter(HostProgram, {ModuleFile});
+    auto f = wizardOnSetup(service.hostAndPort(), starter);
+
+    qint64 killed = 0;
+    // The order's identification is read once the form has loaded, before the values are written.
+    f->app.onPump = [&] {
+        auto *b = f->wizard->findChild<HostedBrowser *>();
+        if (killed || !b || b->phase() != HostedBrowser::Phase::Ready ||
+            f->state().OrderId.isEmpty() == formLoaded)
+            return;
+        killed = b->processId();
+        ::kill(pid_t(killed), SIGKILL);
+    };
+    f->messageBox.setNextAnswer(MessageAnswer::Retry);
+    f->click(1);
+    QVERIFY(killed);
+    // One connection failure, retried, and the order goes through a new host with what was typed.
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QCOMPARE(f->messageBox.asked[0].buttons, MessageButtons::RetryCancel);
+    QVERIFY(f->state().OrderAccepted);
+    const QList<QJsonObject> orders = service.orders();
+    QVERIFY(!orders.isEmpty());
+    checkOrder(orders.last());
+    QCOMPARE(f->browsersMade, 2);
+    QVERIFY(!processExists(killed));
+}
+
+void TestEngineHost::hostCannotStart_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("title");
+
+    const QString junk = m_dir.filePath(QStringLiteral("libtavik-engine.so"));
+    QFile text(junk);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a module\n");
+    text.close();
+    // A host that ends before its engine runs, as one that crashes while starting would.
+    const QString crashing = m_dir.filePath(QStringLiteral("crashing-host"));
+    QFile script(crashing);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nkill -SEGV $$\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+
+    const QString incomplete = QStringLiteral("Installation Incomplete?");
+    QTest::newRow("no host beside the module") << QString() << ModuleFile << incomplete;
+    QTest::newRow("host cannot be run")
+        << m_dir.filePath(QStringLiteral("nowhere/tavik-engine-host")) << ModuleFile << incomplete;
+    QTest::newRow("module missing") << HostProgram
+                                    << m_dir.filePath(QStringLiteral("nowhere/libtavik-engine.so"))
+                                    << incomplete;
+    QTest::newRow("module damaged") << HostProgram << junk << incomplete;
+    QTest::newRow("host crashes while starting")
+        << crashing << ModuleFile << QStringLiteral("Connectivity Issues?");
+}
+
+void TestEngineHost::hostCannotStart()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, module);
+    QFETCH(QString, title);
+    // Nothing listens there: had an engine started after all, the order would fail as a network problem.
+    EngineHostStarter starter(program, {module});
+    auto f = wizardOnSetup(QStringLiteral("127.0.0.1:9"), starter);
+
+    // Twice: the second ANALYSE! tries a new host and meets the same.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        f->messageBox.setNextAnswer(MessageAnswer::Cancel);
+        f->click(1);
+        QCOMPARE(f->messageBox.asked.size(), attempt);
+        QCOMPARE(f->messageBox.asked.last().title, title);
+        checkBackOnSetup(*f);
+    }
+    QCOMPARE(f->browsersMade, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QVERIFY(loadedEngineModule().isEmpty());
+}
+
+QTEST_MAIN(TestEngineHost)
+#include "tst_enginehost.moc"
