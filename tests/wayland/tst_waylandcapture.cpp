@@ -2,7 +2,7 @@
 // product puts together for the session, its window on a workspace the user has left: another Wayland
 // client copies ten addresses, and all ten are in the list, in order. Runs under Xwayland and as a native
 // Wayland client (TAVIK_TEST_QPA: xcb or wayland), as the wizard starts on either.
-#include "headlesssway.h"
+#include "headlesscompositor.h"
 #include "platform/qt/qtplatform.h"
 #include "support/fakes.h"
 #include "support/patience.h"
@@ -25,7 +25,7 @@ using namespace tavik::test;
 
 namespace {
 
-HeadlessSway *sway = nullptr;
+HeadlessCompositor *sway = nullptr;
 
 // A tick that waited for the source without a limit would never end; one within the reader's limit
 // ends in a fraction of a second. Far above the one, far below the other.
@@ -128,7 +128,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    HeadlessSway compositor;
+    HeadlessCompositor compositor(HeadlessCompositor::Sway);
     if (compositor.start())
         sway = &compositor;
     else

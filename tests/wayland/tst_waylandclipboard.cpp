@@ -1,7 +1,7 @@
 // The clipboard reader for Wayland sessions against a real compositor (headless sway): other Wayland
 // clients copy (wl-copy, and a data-control source of our own that can hold its answer back), and the
 // reader, in a process without any window and so never focused, reads what they copied.
-#include "headlesssway.h"
+#include "headlesscompositor.h"
 #include "platform/wayland/waylandclipboard.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -21,7 +21,7 @@ using namespace tavik::test;
 
 namespace {
 
-HeadlessSway *sway = nullptr;
+HeadlessCompositor *sway = nullptr;
 
 // A read that waits for no owner is answered long before this; Qt's own read of a stopped owner would
 // wait several seconds, and a reader that waits for the source without a limit never returns.
@@ -261,7 +261,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    HeadlessSway compositor;
+    HeadlessCompositor compositor(HeadlessCompositor::Sway);
     if (compositor.start())
         sway = &compositor;
     else

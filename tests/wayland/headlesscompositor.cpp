@@ -1,4 +1,4 @@
-#include "headlesssway.h"
+#include "headlesscompositor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -33,9 +33,9 @@ std::string readFile(const std::string &path)
 
 } // namespace
 
-bool HeadlessSway::start()
+bool HeadlessCompositor::start()
 {
-    char folder[] = "/tmp/tavik-sway-XXXXXX";
+    char folder[] = "/tmp/tavik-compositor-XXXXXX";
     if (!mkdtemp(folder)) {
         m_why = "no temporary folder";
         return false;
@@ -44,7 +44,7 @@ bool HeadlessSway::start()
     const std::string runtime = m_folder + "/run";
     const std::string config = m_folder + "/config";
     mkdir(runtime.c_str(), 0700);
-    {
+    if (m_kind == Sway) {
         // The session's names reach the test through the file `env` writes, complete once renamed.
         std::ofstream file(config);
         file << "xwayland enable\n"
@@ -54,7 +54,7 @@ bool HeadlessSway::start()
     const bool root = geteuid() == 0;
     if (root) {
         if (chown(m_folder.c_str(), Nobody, Nobody) != 0 || chown(runtime.c_str(), Nobody, Nobody) != 0 ||
-            chown(config.c_str(), Nobody, Nobody) != 0) {
+            (m_kind == Sway && chown(config.c_str(), Nobody, Nobody) != 0)) {
             m_why = "cannot hand the folder to nobody";
             return false;
         }
@@ -91,12 +91,26 @@ bool HeadlessSway::start()
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != test) // the test ended before the signal was asked for
             _exit(125);
-        const char *args[] = {"sway", "-c", config.c_str(), nullptr};
-        execvpe("sway", const_cast<char **>(args), env);
+        if (m_kind == Sway) {
+            const char *args[] = {"sway", "-c", config.c_str(), nullptr};
+            execvpe("sway", const_cast<char **>(args), env);
+        } else {
+            const char *args[] = {"weston",
+                                  "--backend=headless-backend.so",
+                                  "--socket=tavik-weston",
+                                  "--no-config",
+                                  "--idle-time=0",
+                                  nullptr};
+            execvpe("weston", const_cast<char **>(args), env);
+        }
         _exit(127);
     }
     m_pid = pid;
+    return m_kind == Sway ? waitForSway(runtime) : waitForWeston(runtime);
+}
 
+bool HeadlessCompositor::waitForSway(const std::string &runtime)
+{
     const auto deadline = std::chrono::steady_clock::now() + StartPatience;
     std::string names;
     while ((names = readFile(m_folder + "/env")).empty()) {
@@ -129,15 +143,43 @@ bool HeadlessSway::start()
         m_why = "sway named no Wayland display";
         return false;
     }
-    if (root && std::getenv("DISPLAY") && !letRootIn()) {
+    if (geteuid() == 0 && std::getenv("DISPLAY") && !letRootIn()) {
         m_why = "Xwayland does not let root in";
         return false;
     }
     return true;
 }
 
+bool HeadlessCompositor::waitForWeston(const std::string &runtime)
+{
+    // weston names its socket as asked; it is ready once the socket exists.
+    const std::string socket = runtime + "/tavik-weston";
+    const auto deadline = std::chrono::steady_clock::now() + StartPatience;
+    struct stat info {};
+    while (stat(socket.c_str(), &info) != 0) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_why = "weston ended: " + log();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            m_why = "weston did not start in time: " + log();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "tavik-weston", 1);
+    unsetenv("WAYLAND_SOCKET");
+    // An X server from elsewhere (the test desktop's) is not this session's.
+    unsetenv("DISPLAY");
+    unsetenv("XAUTHORITY");
+    return true;
+}
+
 // Xwayland lets in only clients of the user it runs as; that user tells it to let root in too.
-bool HeadlessSway::letRootIn()
+bool HeadlessCompositor::letRootIn()
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -160,12 +202,12 @@ bool HeadlessSway::letRootIn()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string HeadlessSway::log() const
+std::string HeadlessCompositor::log() const
 {
     return m_folder.empty() ? std::string() : readFile(m_folder + "/log");
 }
 
-HeadlessSway::~HeadlessSway()
+HeadlessCompositor::~HeadlessCompositor()
 {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
