@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 namespace tavik {
 
@@ -16,6 +17,10 @@ namespace {
 // Set on the picture of each button, so that assistive technology finds the button behind it.
 constexpr const char *AccessProperty = "tavikKeyboardAccess";
 constexpr const char *IndexProperty = "tavikButtonIndex";
+// Set on each of the sample report's scroll arrows, with the arrow's index.
+constexpr const char *ArrowProperty = "tavikArrowIndex";
+// How long a press through assistive technology holds an arrow down: about a third of the report's box.
+constexpr int ArrowHoldMs = 200;
 
 // A picture button as assistive technology sees it: a push button that can be pressed.
 class PictureButtonAccessible : public QAccessibleWidget {
@@ -57,10 +62,49 @@ private:
     int m_index;
 };
 
+// A scroll arrow as assistive technology sees it: a push button whose press holds it down for a moment,
+// as a short press of the mouse would.
+class ScrollArrowAccessible : public QAccessibleWidget {
+public:
+    ScrollArrowAccessible(QWidget *picture, KeyboardAccess *access, int index)
+        : QAccessibleWidget(picture, QAccessible::Button), m_access(access), m_index(index)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction() || !m_access)
+            return;
+        QPointer<KeyboardAccess> access = m_access;
+        const int index = m_index;
+        QMetaObject::invokeMethod(
+            access,
+            [access, index] {
+                if (access)
+                    access->holdArrow(index, ArrowHoldMs);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<KeyboardAccess> m_access;
+    int m_index;
+};
+
 QAccessibleInterface *pictureButtonFactory(const QString &className, QObject *object)
 {
     if (!object || className != QLatin1String("tavik::PictureWidget"))
         return nullptr;
+    const QVariant arrow = object->property(ArrowProperty);
+    if (arrow.isValid()) {
+        auto *access = qobject_cast<KeyboardAccess *>(object->property(AccessProperty).value<QObject *>());
+        return access ? new ScrollArrowAccessible(static_cast<QWidget *>(object), access, arrow.toInt())
+                      : nullptr;
+    }
     auto *access = qobject_cast<KeyboardAccess *>(object->property(AccessProperty).value<QObject *>());
     if (!access)
         return nullptr;
@@ -100,6 +144,11 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
         picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
         picture->setProperty(IndexProperty, index);
     }
+    for (int index = 0; index < Arrows::Count; ++index) {
+        QWidget *arrow = wizard.window().DragArrow[size_t(index)]->widget();
+        arrow->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
+        arrow->setProperty(ArrowProperty, index);
+    }
 
     describeFields();
     describePictures();
@@ -125,6 +174,23 @@ QKeySequence KeyboardAccess::keyFor(int index)
     default:
         return {};
     }
+}
+
+bool KeyboardAccess::holdArrow(int index, int ms)
+{
+    if (index < 0 || index >= Arrows::Count || m_wizard.ending())
+        return false;
+    ImageControl *arrow = m_wizard.window().DragArrow[size_t(index)];
+    // Shown only where there is more of the report to see.
+    if (!arrow->isVisible() || !arrow->onMouseDown)
+        return false;
+    arrow->onMouseDown(1, 0, 0);
+    QPointer<ImageControl> held = arrow;
+    QTimer::singleShot(ms, this, [held] {
+        if (held && held->onMouseUp)
+            held->onMouseUp(1, 0, 0);
+    });
+    return true;
 }
 
 bool KeyboardAccess::press(int index)
@@ -211,8 +277,8 @@ void KeyboardAccess::describePictures()
             w.FormImageTxt[size_t(b.index)]->widget()->setAccessibleDescription(b.description);
         }
     }
-    w.DragImage->widget()->setAccessibleName(QStringLiteral("Sample report"));
-    w.DragImage->widget()->setAccessibleDescription(
+    w.FrameDragbox->widget()->setAccessibleName(QStringLiteral("Sample report"));
+    w.FrameDragbox->widget()->setAccessibleDescription(
         QStringLiteral("A typical Tavik content-analysis report; drag it to see the rest"));
     const char *directions[Arrows::Count] = {"up", "down", "left", "right"};
     for (int k = 0; k < Arrows::Count; ++k) {
@@ -265,10 +331,34 @@ void KeyboardAccess::scheduleDescribeContinue()
     QMetaObject::invokeMethod(this, &KeyboardAccess::describeContinue, Qt::QueuedConnection);
 }
 
+void KeyboardAccess::announcePage(QWidget *page)
+{
+    if (!page->isVisible())
+        return;
+    // The page reads by its title. Unless the user is in a field (which then speaks for itself), the
+    // page in front takes the reader's attention, as a focus moving onto it would: the keyboard focus
+    // rests on the window itself between pages.
+    QWidget *focused = m_wizard.window().focusWidget();
+    if (focused && focused != &m_wizard.window() && focused->isVisible())
+        return;
+    QAccessibleEvent focus(page, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
         scheduleDescribeContinue();
+        // After the page change is complete: the old page is hidden last.
+        QPointer<QWidget> page = qobject_cast<QWidget *>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, page] {
+                if (page)
+                    announcePage(page);
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

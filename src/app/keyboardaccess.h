@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace tavik {
 
 class Wizard;
@@ -13,7 +15,8 @@ class Wizard;
 // (Help also F1), named in the button's tool tip. A key presses its button only while the button is
 // shown, exactly as a click on it would; on the Analysing page, where Continue and Previous are hidden,
 // their keys do nothing. The picture buttons read to assistive technology as push buttons that can be
-// pressed, and every field and picture has a name and a description. Nothing here changes a caption
+// pressed, and so do the sample report's scroll arrows; every field and picture has a name and a
+// description, and the page that comes in front is announced. Nothing here changes a caption
 // or the order of the fields.
 class KeyboardAccess : public QObject {
     Q_OBJECT
@@ -25,6 +28,9 @@ public:
 
     // Presses button `index` if it is shown; returns whether it was.
     bool press(int index);
+    // Holds the sample report's scroll arrow `index` down for `ms` milliseconds if it is shown; returns
+    // whether it was.
+    bool holdArrow(int index, int ms);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +43,8 @@ private:
     // follow the caption.
     void describeContinue();
     void scheduleDescribeContinue();
+    // Tells assistive technology that `page` is now in front.
+    void announcePage(QWidget *page);
 
     Wizard &m_wizard;
     bool m_describePending = false;

@@ -2,6 +2,7 @@
 
 #include "model/designassets.h"
 #include "model/designtexts.h"
+#include "widgets/accessibility.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,6 +112,9 @@ int WizardWindow::memberCount(const QString &arrayName) const
 
 void WizardWindow::build(const WizardConfig &config)
 {
+    // Before the caption is set: setting it asks for the window's interface, which is then kept.
+    // A reader meets the header first, then the page, then the buttons, though the bar is stacked first.
+    setAccessibleRole(this, QAccessible::Window, true);
     m_designCaption = QStringLiteral("Tavik Wizard - powered by ") + config.vendorDomain.toLower();
     setWindowTitle(m_designCaption);
     m_picture = loadPicture(QStringLiteral("strip.png"));
@@ -139,6 +143,7 @@ void WizardWindow::build(const WizardConfig &config)
     TrayDecoy = new PanelControl(QStringLiteral("TrayDecoy"), -1, this, this, 0x00FFFFFF);
     TrayDecoy->setGeometryTwips(0, 0, 495, 495);
     TrayDecoy->setVisible(false);
+    setAccessibleHidden(TrayDecoy->widget());
 
     buildFocusOrder();
 }
@@ -147,6 +152,7 @@ void WizardWindow::buildButtonBar()
 {
     FormBackground = new ImageControl(QStringLiteral("FormBackground"), -1, this, this, false);
     FormBackground->setGeometryTwips(0, 10200, 14895, 855);
+    setAccessibleHidden(FormBackground->widget());
 
     LineControl *edge = FormLine[Lines::ButtonBarEdge] =
         new LineControl(QStringLiteral("FormLine"), Lines::ButtonBarEdge, this, this, 0x00C0C0C0);
@@ -177,6 +183,7 @@ void WizardWindow::buildButtonBar()
         FormImageIco[b.index]->setPicture(loadPicture(QString::fromLatin1(b.icon)));
         // The icon is decoration; clicks go through to the button picture behind it.
         FormImageIco[b.index]->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleHidden(FormImageIco[b.index]->widget());
     }
     QString captions[Buttons::Count];
     captions[Buttons::Continue] = DesignTexts::continueCaption();
@@ -185,6 +192,8 @@ void WizardWindow::buildButtonBar()
     captions[Buttons::Help] = QStringLiteral("Help       ");
     for (const ButtonDesign &b : buttons) {
         auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), b.index, this, this);
+        // The button picture under it reads as the button, by this caption's name.
+        setAccessibleHidden(txt->widget());
         // The wide captions are 15 twips wider than their pictures, the narrow ones 15 narrower.
         txt->setGeometryTwips(b.left, 10500, b.width == 2040 ? 2055 : 1455, 375);
         txt->setCaption(captions[b.index]);
@@ -228,6 +237,8 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         l->setCaption(d.text);
         l->label()->setFont(*d.font);
         setTextColor(l->widget(), d.color);
+        // A shadow is the same text again.
+        setAccessibleHidden(l->widget(), d.color == 0x00808080);
         FormLabel[d.index] = l;
     }
 
@@ -241,6 +252,7 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         new ImageControl(QStringLiteral("FormImageIco"), Buttons::Logo, this, this, true);
     icon->setGeometryTwips(14640, 120, 285, 285);
     icon->setVisible(false);
+    setAccessibleHidden(icon->widget());
 
     LabelControl *caption = FormImageTxt[Buttons::Logo] =
         new LabelControl(QStringLiteral("FormImageTxt"), Buttons::Logo, this, this);
@@ -250,6 +262,7 @@ void WizardWindow::buildHeader(const WizardConfig &config)
     setTextColor(caption->widget(), 0x00FFFFFF);
     caption->widget()->setToolTip(QStringLiteral("Visit ") + config.webHost);
     caption->widget()->setCursor(handCursor());
+    setAccessibleHidden(caption->widget());
 }
 
 void WizardWindow::buildProgressStrip()
@@ -257,6 +270,8 @@ void WizardWindow::buildProgressStrip()
     FormFrameTop = new PanelControl(QStringLiteral("FormFrameTop"), -1, this, this, 0x00FFFFFF);
     FormFrameTop->setGeometryTwips(0, 1800, 15120, 855);
     QWidget *strip = FormFrameTop->widget();
+    // The steps' titles and marker show where the user is; the page in front says it by its name.
+    setAccessibleHidden(strip);
 
     LineControl *edge = FormLine[Lines::StripEdge] =
         new LineControl(QStringLiteral("FormLine"), Lines::StripEdge, strip, this, 0x00808080);
@@ -305,6 +320,10 @@ void WizardWindow::buildPages(const WizardConfig &config)
 
     for (int k = 0; k < Pages::Count; ++k) {
         FormFrame[k] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
+        setAccessibleRole(FormFrame[k]->widget(), QAccessible::Pane);
+        FormFrame[k]->widget()->setAccessibleName(DesignTexts::pageTitle(k));
+        FormFrame[k]->widget()->setAccessibleDescription(
+            QStringLiteral("Step %1 of %2").arg(k + 1).arg(int(Pages::Count)));
         FormFrame[k]->setGeometryTwips(0, 2640, 15120, 7575);
         setTextColor(FormFrame[k]->widget(), 0x00000000);
         FormFrame[k]->setVisible(k == Pages::Introduction);
@@ -368,9 +387,12 @@ void WizardWindow::buildPages(const WizardConfig &config)
     DragArrow[Arrows::Left]->setVisible(false);
     FrameDragbox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
     FrameDragbox->setGeometryTwips(480, 1560, 6855, 5535);
+    // The box reads as the report's picture; the picture moving inside it is not met again.
+    setAccessibleRole(FrameDragbox->widget(), QAccessible::Graphic);
     DragImage = image(QStringLiteral("DragImage"), -1, FrameDragbox->widget(), false, 0, 0, 10800, 31530,
                       QStringLiteral("sample-report.png"));
     DragImage->widget()->setCursor(handCursor());
+    setAccessibleHidden(DragImage->widget());
     // A move with no button pressed matters to the preview.
     DragImage->widget()->setMouseTracking(true);
 
@@ -390,11 +412,14 @@ void WizardWindow::buildPages(const WizardConfig &config)
     website->widget()->setFont(fieldFont);
     website->setForeColor(HintColor);
     website->setTag(DesignTexts::websiteHint());
+    FormLabel[Labels::WebsiteTitle]->label()->setBuddy(website->widget());
 
     // The Competitors page.
     FrameImage[Illustrations::CompetitorCopy] = image(
         QStringLiteral("FrameImage"), Illustrations::CompetitorCopy, FormFrame[Pages::Competitors]->widget(),
         false, 480, 360, 5595, 2925, QStringLiteral("competitor-copy.png"));
+    for (ImageControl *illustration : FrameImage)
+        setAccessibleRole(illustration->widget(), QAccessible::Graphic);
     label(Labels::CompetitorsText, Pages::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
           body);
     label(Labels::CompetitorsTitle, Pages::Competitors, 720, 3360, 3555, 285,
@@ -404,6 +429,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
         textBox(Fields::Competitors, Pages::Competitors, 840, 3840, 13095, 2655, true);
     competitors->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
     competitors->setForeColor(0x00404040);
+    FormLabel[Labels::CompetitorsTitle]->label()->setBuddy(competitors->widget());
     CheckBoxControl *trayPopup = FrameCheck[Checks::TrayPopup] = new CheckBoxControl(
         QStringLiteral("FrameCheck"), Checks::TrayPopup, FormFrame[Pages::Competitors]->widget(), this);
     trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
@@ -430,6 +456,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
     email->widget()->setFont(fieldFont);
     email->setForeColor(HintColor);
     email->setTag(DesignTexts::emailHint());
+    FormLabel[Labels::EmailTitle]->label()->setBuddy(email->widget());
     label(Labels::PasswordTitle, Pages::Setup, 2040, 3600, 7995, 300,
           QStringLiteral("Choose Account Password:"), fieldTitle);
     glow(Fields::Password, Pages::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
@@ -442,6 +469,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
     password->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
     password->setForeColor(0x00404040);
     password->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    FormLabel[Labels::PasswordTitle]->label()->setBuddy(password->widget());
 
     // The Analysing page.
     label(Labels::AnalysingText, Pages::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
@@ -449,6 +477,8 @@ void WizardWindow::buildPages(const WizardConfig &config)
     FormWaiting = new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[Pages::Analysing]->widget(),
                                    this, 0x00FFFFFF);
     FormWaiting->setGeometryTwips(6480, 3360, 2175, 1215);
+    // The turning dots only show that the wait goes on; the page's text says what happens.
+    setAccessibleHidden(FormWaiting->widget());
     // The ring's dots clockwise from the top, then the spare in the middle.
     const float dots[WaitingDots::Count][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
                                                {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
@@ -475,6 +505,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
     orderId->lineEdit()->setReadOnly(true);
     orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
     orderId->setForeColor(0x00800080);
+    FormLabel[Labels::OrderIdTitle]->label()->setBuddy(orderId->widget());
 }
 
 void WizardWindow::buildFocusOrder()

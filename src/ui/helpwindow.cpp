@@ -3,6 +3,7 @@
 #include "model/config.h"
 #include "model/designassets.h"
 #include "platform/services.h"
+#include "widgets/accessibility.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -141,6 +142,8 @@ HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
     installFontStandIns();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Help"));
+    // Reads as a window of its own; before the title is set, which asks for the interface.
+    setAccessibleRole(this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Tavik Help"));
 
     QIcon icon;
@@ -160,6 +163,7 @@ HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
     m_richTextBox = new QTextBrowser(this);
     m_richTextBox->setObjectName(QStringLiteral("RichTextBox"));
     m_richTextBox->setProperty("index", 0);
+    m_richTextBox->setAccessibleName(QStringLiteral("User guide"));
     m_richTextBox->setOpenLinks(false);
     m_richTextBox->document()->setDocumentMargin(10);
     m_richTextBox->document()->setUndoRedoEnabled(false);

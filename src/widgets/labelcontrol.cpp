@@ -7,14 +7,14 @@
 
 namespace tavik {
 
-CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent) {}
+CaptionWidget::CaptionWidget(QWidget *parent) : QLabel(parent) {}
 
 void CaptionWidget::setText(const QString &text)
 {
     if (text == m_text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    setAccessibleName(text.simplified());
     update();
 }
 
@@ -100,7 +100,7 @@ void CaptionWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
         update();
-    QWidget::changeEvent(event);
+    QLabel::changeEvent(event);
 }
 
 LabelControl::LabelControl(const QString &name, int index, QWidget *parentWidget, QObject *parent)

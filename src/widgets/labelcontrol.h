@@ -2,16 +2,18 @@
 
 #include "widgets/control.h"
 
+#include <QLabel>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 namespace tavik {
 
 // A caption drawn the way the design's labels draw: plain text only (an "&" is an "&", "<b>" is text),
 // wrapped at word boundaries within the width, each line one font height below the last (no extra
-// leading), clipped to the control.
-class CaptionWidget : public QWidget {
+// leading), clipped to the control. It is a QLabel only to read as a label to assistive technology, its
+// text as the name with its padding and line breaks folded, and to name the field it is the buddy of;
+// QLabel's own text stays empty and draws nothing.
+class CaptionWidget : public QLabel {
     Q_OBJECT
 public:
     explicit CaptionWidget(QWidget *parent);

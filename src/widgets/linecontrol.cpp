@@ -1,5 +1,7 @@
 #include "widgets/linecontrol.h"
 
+#include "widgets/accessibility.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,8 @@ public:
     LineWidget(QWidget *parent, const QColor &color) : QWidget(parent), m_color(color)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Only an edge drawn between parts of the window.
+        setAccessibleHidden(this);
     }
     QPointF from, to;
 

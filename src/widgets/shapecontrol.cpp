@@ -1,5 +1,7 @@
 #include "widgets/shapecontrol.h"
 
+#include "widgets/accessibility.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -8,6 +10,8 @@ namespace tavik {
 ShapeWidget::ShapeWidget(QWidget *parent, bool rounded, quint32 fill, quint32 border)
     : QWidget(parent), m_rounded(rounded), m_fill(colorFromBgr(fill)), m_border(colorFromBgr(border))
 {
+    // A box drawn around a field or a step's marker: decoration only.
+    setAccessibleHidden(this);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent *)

@@ -1,0 +1,99 @@
+#include "widgets/accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+constexpr const char *HiddenProperty = "tavikAccessHidden";
+constexpr const char *RoleProperty = "tavikAccessRole";
+constexpr const char *RowsProperty = "tavikAccessRows";
+
+// A widget of the wizard with a role of its own whose children are only those a reader should meet.
+class ReadableWidget : public QAccessibleWidget {
+public:
+    ReadableWidget(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    int childCount() const override { return int(readChildren().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = readChildren();
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children[index]);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        return int(readChildren().indexOf(qobject_cast<QWidget *>(child->object())));
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        // The topmost child under the point: the last one stacked.
+        const QList<QWidget *> children = readChildren();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(*it);
+            if (iface && iface->isValid() && iface->rect().contains(x, y))
+                return iface;
+        }
+        return nullptr;
+    }
+
+private:
+    QList<QWidget *> readChildren() const
+    {
+        QList<QWidget *> children;
+        for (QObject *object : widget()->children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (child && !child->isWindow() && !isAccessibleHidden(child))
+                children.append(child);
+        }
+        if (widget()->property(RowsProperty).toBool())
+            std::stable_sort(children.begin(), children.end(),
+                             [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+        return children;
+    }
+};
+
+QAccessibleInterface *readableFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const QVariant role = object->property(RoleProperty);
+    if (!role.isValid())
+        return nullptr;
+    return new ReadableWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+}
+
+} // namespace
+
+void setAccessibleHidden(QWidget *widget, bool hidden)
+{
+    widget->setProperty(HiddenProperty, hidden);
+}
+
+bool isAccessibleHidden(const QWidget *widget)
+{
+    return widget->property(HiddenProperty).toBool();
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool readInRows)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(readableFactory);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(RoleProperty, int(role));
+    widget->setProperty(RowsProperty, readInRows);
+}
+
+} // namespace tavik

@@ -1,0 +1,22 @@
+// How the wizard's own widgets read to assistive technology (a screen reader through the desktop's
+// accessibility bus): what each one is, and which are decoration that the reader never meets.
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+namespace tavik {
+
+// Leaves `widget`, and everything on it, out of the accessibility tree: shadows drawn under texts,
+// frames, strips and pictures that only decorate. Set before the widget is first shown.
+void setAccessibleHidden(QWidget *widget, bool hidden = true);
+bool isAccessibleHidden(const QWidget *widget);
+
+// How a container or picture of the wizard reads: as `role` (the window, a page's panel, an image),
+// listing only the children that are not hidden. With `readInRows`, its children are listed from top
+// to bottom, whatever order they are stacked in. Set before anything asks for the widget's interface
+// (naming it asks).
+void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool readInRows = false);
+
+} // namespace tavik
