@@ -172,7 +172,7 @@ void Wizard::pageChange(int from, int to)
         m_platform.secrets->setHoldingSecret(true);
     // The engine starts while the user fills in the setup page, so that it is up by ANALYSE!.
     if (to == Pages::Setup && m_platform.warmBrowser)
-        m_platform.warmBrowser();
+        m_platform.warmBrowser(m_config.serviceAddress());
     m_state.CurrentStep = std::int16_t(to);
     w.FormFrame[size_t(to)]->setVisible(true);
     relayout(w, m_state);

@@ -33,6 +33,9 @@ public:
     // False once the engine behind this Browser is gone for good (its process ended): every call fails
     // from then on, and the next order needs a new Browser.
     virtual bool usable() { return true; }
+    // Gets ready to load `address` soon: the engine may start the process that will show it, on its
+    // site, but nothing is requested from it. Does nothing by default.
+    virtual void prepare(const QString &address) { Q_UNUSED(address); }
 
 signals:
     // Emitted whenever readyState() or busy() may have changed, so waits sleep until then.

@@ -44,9 +44,9 @@ struct Platform {
     SecretGuard *secrets = nullptr;
     // Makes the browser when the first order is placed, or says why it cannot.
     std::function<MadeBrowser(QObject *parent)> createBrowser;
-    // Gets the browser ready ahead of the order, when the user reaches the page that places it; the next
-    // createBrowser() then waits less. nullptr: nothing to get ready.
-    std::function<void()> warmBrowser;
+    // Gets the browser ready ahead of an order to `address`, when the user reaches the page that places
+    // it; the next createBrowser() then waits less. nullptr: nothing to get ready.
+    std::function<void(const QString &address)> warmBrowser;
 };
 
 } // namespace tavik

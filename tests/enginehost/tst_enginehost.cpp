@@ -33,6 +33,8 @@ const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://ri
                                            "http://rival-9.example/\r\nhttp://rival-10.example/");
 const QString Email = QStringLiteral("me@my-shop.example");
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
+// Nothing listens there; getting ready for it requests nothing.
+const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php");
 // The engine in a sanitizer build on a busy machine starts many times slower than normal.
 constexpr int HostWaitMs = 120000;
 
@@ -172,9 +174,12 @@ void TestEngineHost::orderThroughHostThenHostEnds()
 
 void TestEngineHost::warmHostIsTheOneHandedOut()
 {
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    const QString address = QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort());
     EngineHostStarter starter(HostProgram, {ModuleFile});
     // A user the engine refuses gets no host at all.
-    starter.warm(EngineHost{0, 0, QProcessEnvironment()});
+    starter.warm(address, EngineHost{0, 0, QProcessEnvironment()});
     QTest::qWait(200);
     QVERIFY(runningHosts().isEmpty());
     const MadeBrowser refused = starter.make(nullptr, EngineHost{0, 0, QProcessEnvironment()});
@@ -182,11 +187,11 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QCOMPARE(refused.problem, BrowserProblem::RunsAsRoot);
     QVERIFY(runningHosts().isEmpty());
 
-    starter.warm(ordinaryUser());
+    starter.warm(address, ordinaryUser());
     QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, HostWaitMs);
     const qint64 warmed = runningHosts().constFirst();
     // Warming twice starts no second host.
-    starter.warm(ordinaryUser());
+    starter.warm(address, ordinaryUser());
     const MadeBrowser made = starter.make(nullptr, ordinaryUser());
     std::unique_ptr<Browser> browser(made.browser);
     QVERIFY2(browser, qPrintable(made.detail));
@@ -195,6 +200,19 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QCOMPARE(hosted->processId(), warmed);
     QCOMPARE(runningHosts(), QList<qint64>{warmed});
     QVERIFY(browser->usable());
+
+    // Getting ready loads an empty page of the engine's own and asks the service for nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, HostWaitMs);
+    QVERIFY(!browser->busy());
+    QTest::qWait(500);
+    QVERIFY2(!service.requestLog().contains(QLatin1String("GET ")), qPrintable(service.requestLog()));
+    // The order's load that follows is the service's form, untitled.
+    browser->navigate2(address, 0);
+    QCOMPARE(browser->readyState(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HostWaitMs);
+    QCOMPARE(browser->documentTitle(), std::optional<QString>(QString()));
+    QVERIFY(browser->elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
+    QVERIFY(service.requestLog().contains(QLatin1String("GET /version1.0.0/api.php")));
 
     browser.reset();
     QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);

@@ -1,15 +1,17 @@
-// An installed tree finds its engine module wherever it was moved as a whole: the module is looked for
-// relative to the program before the folder compiled in from the install prefix.
+// An installed tree finds its engine's host and module wherever it was moved as a whole: they are looked
+// for relative to the program before the folder compiled in from the install prefix.
 //
 // The test installs this build into a scratch prefix, moves the tree, copies itself into the moved
-// bin/ and runs that copy, which makes a browser the way the program does and says which module it
-// loaded.
+// bin/ and runs that copy, which makes a browser the way the program does and says which host it
+// started and which module that loaded.
 #include "platform/qt/enginemodule.h"
+#include "platform/qt/hostedbrowser.h"
 #include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,17 +23,24 @@ using namespace tavik::test;
 
 namespace {
 
-// In the moved tree: the program's own search, from the folder it runs in.
+// In the moved tree: the program's own search, from the folder it runs in, for the engine's host and
+// the module the host loads.
 int probe()
 {
-    const MadeBrowser made = startEngine(nullptr, engineModuleFiles(QCoreApplication::applicationDirPath()));
-    std::printf("module=%s\n", qPrintable(loadedEngineModule()));
+    const QStringList modules = engineModuleFiles(QCoreApplication::applicationDirPath());
+    const QString host = engineHostProgram(modules);
+    std::printf("host=%s\n", qPrintable(host));
+    EngineHostStarter starter(host, modules);
+    const MadeBrowser made = starter.make(nullptr);
     if (!made.browser) {
         std::printf("problem=%s\n", qPrintable(made.detail));
         return 1;
     }
+    auto *hosted = qobject_cast<HostedBrowser *>(made.browser);
+    std::printf("module=%s\n", hosted ? qPrintable(hosted->module()) : "");
     delete made.browser;
-    return 0;
+    // The wizard itself never loads the engine.
+    return loadedEngineModule().isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -74,6 +83,8 @@ void TestMovedTree::movedTreeFindsItsModule()
     const QString module = out.section(QStringLiteral("module="), 1).section(QLatin1Char('\n'), 0, 0);
     QVERIFY2(module.startsWith(moved + QStringLiteral("/lib/")), qPrintable(out));
     QVERIFY2(module.endsWith(QStringLiteral("/tavik-wizard/libtavik-engine.so")), qPrintable(out));
+    const QString host = out.section(QStringLiteral("host="), 1).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(host, QFileInfo(module).path() + QStringLiteral("/tavik-engine-host"));
 }
 
 int main(int argc, char *argv[])

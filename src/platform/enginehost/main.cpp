@@ -44,7 +44,8 @@ public:
         // by now; it needs the process dumpable while it starts.)
         ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
-        send({{QLatin1String("event"), QLatin1String("ready")}});
+        send({{QLatin1String("event"), QLatin1String("ready")},
+              {QLatin1String("module"), loadedEngineModule()}});
         return true;
     }
 
@@ -85,7 +86,10 @@ private:
         const QString name = request.value(QLatin1String("name")).toString();
         m_current = id;
         QJsonValue result;
-        if (op == QLatin1String("navigate")) {
+        if (op == QLatin1String("prepare")) {
+            m_browser->prepare(request.value(QLatin1String("address")).toString());
+            return;
+        } else if (op == QLatin1String("navigate")) {
             m_browser->navigate2(request.value(QLatin1String("address")).toString(), 0);
             sendState();
             return;

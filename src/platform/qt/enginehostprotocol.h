@@ -2,12 +2,12 @@
 // compact JSON object a line (JSON escapes every line break inside a text, so a line is one message).
 // The pipes belong to the two processes alone; nothing that crosses them is logged.
 //
-// Requests (wizard to host) carry "id" and "op": navigate {address}, title, value {name},
+// Requests (wizard to host) carry "id" and "op": prepare {address}, navigate {address}, title, value {name},
 // set {name, value}, click {name}. Every request but navigate is answered {id, result}: a text or null
 // for title and value, true or false for set and click.
-// Events (host to wizard) carry "event": ready (the engine runs), refused {detail} (no usable module:
-// the host then ends), and state {ready, busy, after}, sent whenever the load state may have changed,
-// where "after" is the id of the last request the host began.
+// Events (host to wizard) carry "event": ready {module} (the engine runs, from that file), refused {detail}
+// (no usable module: the host then ends), and state {ready, busy, after}, sent whenever the load state may
+// have changed, where "after" is the id of the last request the host began.
 #pragma once
 
 #include <QByteArray>

@@ -113,6 +113,7 @@ void HostedBrowser::handle(const QJsonObject &message)
     } else if (event == QLatin1String("ready")) {
         if (m_phase == Phase::Starting)
             m_phase = Phase::Ready;
+        m_module = message.value(QLatin1String("module")).toString();
         stopWaits();
     } else if (event == QLatin1String("refused")) {
         m_phase = Phase::Refused;
@@ -182,6 +183,15 @@ void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
     send(QJsonObject{{QLatin1String("op"), QLatin1String("navigate")}, {QLatin1String("address"), address}},
          m_navigateId);
     emit stateChanged();
+}
+
+void HostedBrowser::prepare(const QString &address)
+{
+    // Sent at once, even while the host starts: it reads its input once its engine runs.
+    if (usable())
+        send(
+            QJsonObject{{QLatin1String("op"), QLatin1String("prepare")}, {QLatin1String("address"), address}},
+            ++m_lastId);
 }
 
 std::optional<QJsonValue> HostedBrowser::call(QJsonObject request)
@@ -272,12 +282,15 @@ EngineHostStarter::~EngineHostStarter()
     delete m_warm.data();
 }
 
-void EngineHostStarter::warm(const EngineHost &host)
+void EngineHostStarter::warm(const QString &address, const EngineHost &host)
 {
     if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(host).isEmpty())
         return;
     delete m_warm.data();
     m_warm = new HostedBrowser(m_program, m_moduleFiles);
+    // The engine's first load costs several times a later one (it starts the page's process then):
+    // that part is done now, while the user types.
+    m_warm->prepare(address);
 }
 
 MadeBrowser EngineHostStarter::make(QObject *parent, const EngineHost &host)

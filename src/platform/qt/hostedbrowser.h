@@ -35,6 +35,8 @@ public:
 
     Phase phase() const { return m_phase; }
     QString detail() const { return m_detail; }
+    // The module the host's engine was loaded from, once it runs.
+    QString module() const { return m_module; }
     // The host's process id; 0 once it has ended.
     qint64 processId() const;
     // Handles events until the host is no longer starting, or `deadlineMs` passed (the host is then
@@ -45,6 +47,7 @@ public:
     int readyState() override { return m_readyState; }
     bool busy() override { return m_busy; }
     bool usable() override { return m_phase == Phase::Starting || m_phase == Phase::Ready; }
+    void prepare(const QString &address) override;
     std::optional<QString> documentTitle() override;
     std::optional<QString> elementValue(const QString &name) override;
     bool setElementValue(const QString &name, const QString &value) override;
@@ -68,6 +71,7 @@ private:
     QByteArray m_input;
     Phase m_phase = Phase::Starting;
     QString m_detail;
+    QString m_module;
     int m_lastId = 0;
     int m_navigateId = -1; // state from before the last navigation is stale
     int m_readyState = 0;
@@ -84,8 +88,9 @@ public:
     EngineHostStarter(QString program, QStringList moduleFiles);
     ~EngineHostStarter();
 
-    // Starts a host now unless one is already starting or running, or the engine would refuse to start.
-    void warm(const EngineHost &host = EngineHost::current());
+    // Starts a host now, ready for an order to `address`, unless one is already starting or running, or
+    // the engine would refuse to start.
+    void warm(const QString &address, const EngineHost &host = EngineHost::current());
     // The warm host, or a new one, once its engine runs; why not when it cannot start. A host that ended
     // while starting is handed out all the same: the order then fails as a connection would, and may be
     // retried.

@@ -93,7 +93,7 @@ QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
     m_platform.windowHints = &m_services->windowHints;
     m_platform.secrets = &m_services->secrets;
     m_platform.createBrowser = [this](QObject *parent) { return m_services->engine.make(parent); };
-    m_platform.warmBrowser = [this] { m_services->engine.warm(); };
+    m_platform.warmBrowser = [this](const QString &address) { m_services->engine.warm(address); };
 }
 
 QtPlatform::~QtPlatform() = default;

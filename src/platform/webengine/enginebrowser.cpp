@@ -200,6 +200,17 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
         Qt::QueuedConnection);
 }
 
+void EngineBrowser::prepare(const QString &address)
+{
+    const QUrl url(address);
+    if (!m_page || m_hasDocument || busy() || !HiddenPage::isWebAddress(url))
+        return;
+    // An empty document on the service's site, made here and loaded from nowhere: the engine starts the
+    // process that will show the site's pages, and the order's first load finds it running.
+    m_page->setSite(url);
+    m_page->setHtml(QString(), url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
+}
+
 void EngineBrowser::onLoadStarted()
 {
     m_rendererGone = false;

@@ -29,6 +29,7 @@ public:
     std::optional<QString> elementValue(const QString &name) override;
     bool setElementValue(const QString &name, const QString &value) override;
     bool click(const QString &name) override;
+    void prepare(const QString &address) override;
 
     // How long a read of the page may take before it counts as failed.
     static constexpr int ScriptDeadlineMs = 30000;
