@@ -9,14 +9,17 @@ shows medians. Raw figures go to <build>/bench-results/ as JSON.
 
 import argparse
 import datetime
+import html
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 PROC = "/proc"
 
@@ -254,9 +257,22 @@ class Service:
         self.process.wait(10)
 
 
-def order_run(args, targets, index):
+def probe_figures(probe, start, end):
+    """The longest gap between two ticks of the probe's 5 ms timer (the longest the user-interface thread
+    was held up) and the window's repaints per second, between start and end."""
+    ticks = [t for t in probe["ticks"] if start <= t <= end]
+    gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+    frames = [t for t in probe["frames"] if start <= t <= end]
+    # Where the long ones were, in seconds from start, to find what held the thread.
+    long_gaps = [(round(a - start, 3), round((b - a) * 1000, 1)) for a, b in zip(ticks, ticks[1:]) if b - a > 0.025]
+    return {"stall_ms": max(gaps) * 1000 if gaps else None, "ticks": len(ticks), "long_gaps": long_gaps,
+            "frames_per_s": len(frames) / (end - start) if end > start else None}
+
+
+def order_run(args, targets, index, delay_ms=2000, probe=False):
     """One order through the real program, driven with real input; CPU during the delayed answers and
-    memory before and after."""
+    memory before and after. With the probe: the longest stall of the user-interface thread and the
+    spinner's frames per second from ANALYSE! to page 5."""
     pages = targets["pages"]
     wizard = os.path.join(args.build, "src", "tavik-wizard")
     service_binary = os.path.join(args.build, "tools", "order-service", "tavik-order-service")
@@ -265,12 +281,15 @@ def order_run(args, targets, index):
         config_home = os.path.join(folder, "config")
         os.mkdir(config_home)
         try:
-            service = Service(service_binary, args.port, 2000, folder)
+            service = Service(service_binary, args.port, delay_ms, folder)
         except RuntimeError as error:
             log(f"  order {index + 1}: {error}")
             return {"ok": False, "error": str(error)}
-        program = subprocess.Popen([wizard], env=program_env(config_home), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        env = program_env(config_home)
+        probe_file = os.path.join(folder, "probe.json")
+        if probe:
+            env["TAVIK_BENCH_PROBE_FILE"] = probe_file
+        program = subprocess.Popen([wizard], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         started = time.monotonic()
         sampler = CpuSampler(program.pid)
         sampler.start()
@@ -295,6 +314,7 @@ def order_run(args, targets, index):
                 type_text(f"http://rival-{i}.example/")
                 if i < 10:
                     xdotool("key", "Return")
+            setup_entered = time.monotonic()
             click(pages[2]["continue"])
             click(pages[3]["FrameText0"])
             type_text("me@my-shop.example")
@@ -321,6 +341,8 @@ def order_run(args, targets, index):
             result["page5"] = memory(program.pid)
             sampler.stop()
 
+            result["setup_entered"] = setup_entered
+            result["pressed"], result["done"] = pressed, done
             form, answer = service.first("GET /version1.0.0/api.php"), service.first("POST /version1.0.0/api.php")
             if form is None or answer is None:
                 raise RuntimeError(f"the service saw no complete order: {service.lines}")
@@ -340,6 +362,12 @@ def order_run(args, targets, index):
                 result["ended"] = True
             except subprocess.TimeoutExpired:
                 result["ended"] = False
+            if probe:
+                with open(probe_file) as f:
+                    data = json.load(f)
+                result["probe"] = probe_figures(data, pressed, done)
+                # From the setup page, where the engine's host starts, to page 5.
+                result["probe_from_setup"] = probe_figures(data, setup_entered, done)
             result["ok"] = True
         except Exception as error:  # one failed run is reported and the others go on
             shot = os.path.join(args.results, f"order-{index + 1}-failed.png")
@@ -372,6 +400,48 @@ def orders(args, targets, results):
             log(f"  order {index + 1}/{args.runs}: cpu {r['cpu_answer']:.4f} (answer) {r['cpu_form']:.4f} (form),"
                 f" page 5 {r['page5']['rss_kb'] / 1024:.0f} MB in {r['page5']['processes']} processes")
     results["orders"] = runs
+    # The same orders with the probe in the wizard (its 5 ms timer would count in the CPU figures above),
+    # the service answering at once and after 2 s.
+    for delay in (0, 2000):
+        probed = []
+        for index in range(args.runs):
+            r = order_run(args, targets, index, delay_ms=delay, probe=True)
+            probed.append(r)
+            if r["ok"]:
+                log(f"  probed order {index + 1}/{args.runs}, answers after {delay} ms: longest stall "
+                    f"{r['probe']['stall_ms']:.1f} ms, {r['probe']['frames_per_s']:.1f} frames/s")
+        results[f"probed_orders_{delay}"] = probed
+
+
+def curl_order(port):
+    """The same GET and POST the hidden page makes, by curl on loopback: the floor of an order."""
+    address = f"http://127.0.0.1:{port}/version1.0.0/api.php"
+    began = time.monotonic()
+    form = subprocess.run(["curl", "-s", address], stdout=subprocess.PIPE, text=True, check=True).stdout
+    match = re.search(r'id="Item3"[^>]*value="([^"]*)"', form) or re.search(r'value="([^"]*)"[^>]*id="Item3"', form)
+    fields = {"Item3": html.unescape(match.group(1)) if match else "", "Item4": "me@my-shop.example",
+              "Item5": "http://www.my-shop.example/page.html",
+              "Item6": "\n".join(f"http://rival-{i}.example/" for i in range(1, 11)), "Item7": "secret-pass-1"}
+    answer = subprocess.run(["curl", "-s", address, "--data", urllib.parse.urlencode(fields)],
+                            stdout=subprocess.PIPE, text=True, check=True).stdout
+    took = time.monotonic() - began
+    return took * 1000 if match and f"<title>{fields['Item3']}" in answer else None
+
+
+def exchange(args, results):
+    """ANALYSE! to acceptance through a host started ahead, against a warm engine, and curl's floor."""
+    with tempfile.TemporaryDirectory() as folder:
+        service = Service(os.path.join(args.build, "tools", "order-service", "tavik-order-service"), args.port, 0,
+                          folder)
+        try:
+            run = subprocess.run([os.path.join(args.build, "bench", "order", "bench_order"), "--port", str(args.port),
+                                  "--runs", str(args.runs)], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=900)
+            data = json.loads(run.stdout.strip().splitlines()[-1]) if run.stdout.strip() else {"ok": False}
+            data["curl_ms"] = [curl_order(args.port) for _ in range(2 * args.runs + 1)]
+        finally:
+            service.stop()
+    results["exchange"] = data
 
 
 def google_benchmark(binary, args, extra_env=None):
@@ -441,8 +511,32 @@ def table(results):
         rows.append(("CPU while the service delays its answer 2 s (wizard + engine processes)",
                      f"{answer:.4f} CPU s / wall s (wizard {program:.4f}, engine processes {below:.4f})", "≤ 0.05",
                      verdict(answer <= 0.05)))
+        rows.append(("  the wizard alone while it waits", f"{program:.4f} CPU s / wall s (the spinner's 50 ms timer)",
+                     "no busy wait (≤ 0.02)", verdict(program <= 0.02)))
         rows.append(("  the same while the form's first load is delayed (engine starting up)",
                      f"{form:.4f} CPU s / wall s", "report", ""))
+
+    for delay in (0, 2000):
+        probed = [o for o in results.get(f"probed_orders_{delay}", []) if o.get("ok")]
+        if probed:
+            stall = median(o["probe"]["stall_ms"] for o in probed)
+            worst = max(o["probe"]["stall_ms"] for o in probed)
+            setup = max(o["probe_from_setup"]["stall_ms"] for o in probed)
+            fps = median(o["probe"]["frames_per_s"] for o in probed)
+            rows.append((f"longest stall of the user-interface thread, ANALYSE! to page 5, answers after {delay} ms",
+                         f"{stall:.1f} ms (worst run {worst:.1f}; from entering the setup page {setup:.1f}); "
+                         f"spinner {fps:.1f} frames/s", "≤ 50 ms", verdict(worst <= 50)))
+
+    ex = results.get("exchange", {})
+    if ex.get("ok") and ex.get("hosted_ms") and ex.get("warm_ms"):
+        hosted, warm = median(ex["hosted_ms"]), median(ex["warm_ms"])
+        floor = median(ex.get("curl_ms", []))
+        ratio = median([h / w for h, w in zip(ex["hosted_ms"], ex["warm_ms"])])
+        rows.append(("ANALYSE! to acceptance, host started on the setup page / engine already warm",
+                     f"{ratio:.2f}× ({hosted:.0f} / {warm:.0f} ms; curl's GET and POST {floor:.0f} ms: "
+                     f"{hosted / floor:.1f}× and {warm / floor:.1f}× that floor)", "≤ 1.3×", verdict(ratio <= 1.3)))
+    elif "exchange" in results:
+        rows.append(("ANALYSE! to acceptance", "no exchange completed (see the log)", "", "**failed**"))
 
     wiz = results.get("wizard", {})
     for size in (10, 100 << 10, 10 << 20):
@@ -491,7 +585,7 @@ def table(results):
         rows.append(("memory of all processes 2 s after the order completes (page 5)",
                      f"{p5 / 1024:.0f} MB RSS ({pss5 / 1024:.0f} MB PSS) in {procs5:.0f} processes = {ratio:.2f}× "
                      f"page 0 ({p0 / 1024:.0f} MB); during the order {peak / 1024:.0f} MB in {procs:.0f}",
-                     "report; engine released", ""))
+                     "≤ 1.15× page 0", verdict(ratio <= 1.15)))
 
     # A measurement that ran and gave nothing says so instead of leaving its rows out.
     if "startup" in results and not pairs:
@@ -516,7 +610,7 @@ def main():
     parser.add_argument("--plain", help="the build without the engine")
     parser.add_argument("--port", type=int, help="the stand-in's port, as built into the wizard")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--only", default="startup,orders,wizard,decoder")
+    parser.add_argument("--only", default="startup,orders,exchange,wizard,decoder")
     args = parser.parse_args()
     if args.table:
         with open(args.table) as f:
@@ -549,6 +643,8 @@ def main():
          lambda: startup_pair(args, results)),
         ("orders", "placing orders through the real program against the stand-in (answers delayed 2 s)",
          lambda: orders(args, targets, results)),
+        ("exchange", "ANALYSE! to acceptance: through a host started ahead, a warm engine, and curl",
+         lambda: exchange(args, results)),
         ("wizard", "relayout, clipboard tick and preview arrow (Google Benchmark)",
          lambda: results.__setitem__("wizard", google_benchmark(
              os.path.join(args.build, "bench", "wizard", "bench_wizard"), args, {"QT_QPA_PLATFORM": "xcb"}))),
