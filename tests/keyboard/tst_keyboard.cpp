@@ -280,10 +280,11 @@ void TestKeyboard::namesAndDescriptions_data()
                               << "Choose Account Password" << int(QAccessible::EditableText);
     QTest::newRow("tray check box") << "FrameCheck0"
                                     << "Enable Tray-Icon Popup Notification" << int(QAccessible::CheckBox);
-    QTest::newRow("sample report") << "DragImage"
-                                   << "" << -1;
+    // The report's box reads as its picture; the picture moving inside it is not met again.
+    QTest::newRow("sample report") << "FrameDragbox"
+                                   << "Sample report" << int(QAccessible::Graphic);
     for (int k = 0; k < 4; ++k)
-        QTest::addRow("scroll arrow %d", k) << QStringLiteral("DragArrow%1").arg(k) << "" << -1;
+        QTest::addRow("scroll arrow %d", k) << QStringLiteral("DragArrow%1").arg(k) << "" << button;
     QTest::newRow("website illustration") << "FrameImage0"
                                           << "" << -1;
     QTest::newRow("competitor illustration") << "FrameImage1"
@@ -306,8 +307,8 @@ void TestKeyboard::namesAndDescriptions()
         widget = w.FrameText[size_t(index)]->widget();
     else if (control == QLatin1String("FrameCheck0"))
         widget = w.FrameCheck[0]->widget();
-    else if (control == QLatin1String("DragImage"))
-        widget = w.DragImage->widget();
+    else if (control == QLatin1String("FrameDragbox"))
+        widget = w.FrameDragbox->widget();
     else if (control.startsWith(QLatin1String("DragArrow")))
         widget = w.DragArrow[size_t(index)]->widget();
     else if (control.startsWith(QLatin1String("FrameImage")))
