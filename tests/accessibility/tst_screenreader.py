@@ -332,8 +332,8 @@ class ScreenReader(unittest.TestCase):
             if obj in fields:
                 continue
             key = name_of(obj).rstrip(": ").casefold()
-            self.assertNotIn(key, spoken, "%s: %r is read twice (%s and %s)" % (where, name_of(obj),
-                                                                               spoken.get(key), role_of(obj)))
+            if key in spoken:
+                self.fail("%s: %r is read twice (%s and %s)" % (where, name_of(obj), spoken[key], role_of(obj)))
             spoken[key] = role_of(obj)
 
         panels = [o for o in seen if role_of(o) == "panel"]
@@ -452,6 +452,8 @@ class ScreenReader(unittest.TestCase):
             w.process.wait(MACHINE_WAIT)
         except subprocess.TimeoutExpired:
             self.fail("Finish did not end the wizard")
+        with open(w.errors, errors="replace") as errors:
+            self.assertEqual(w.process.returncode, 0, errors.read()[-4000:])
 
     def test_buttons_and_arrows_act_when_a_reader_presses_them(self):
         w = self.wizard
