@@ -447,7 +447,11 @@ class ScreenReader(unittest.TestCase):
         order_id = w.find("text", "Your Order Identification Number")
         self.assertEqual(text_of(order_id), orders[0]["order"])
 
-        w.key("alt+n")
+        # Finish is pressed as the reader presses it. (Its key would end the program while Qt's
+        # accessibility bridge still holds the key's release for the registry's answer, memory of Qt's
+        # own that a sanitizer build then reports as leaked at the end.)
+        self.assertEqual(key_of(w.find("push button", "Finish")), "Alt+N")
+        press(w.find("push button", "Finish"))
         try:
             w.process.wait(MACHINE_WAIT)
         except subprocess.TimeoutExpired:
