@@ -20,6 +20,7 @@
 // loop that runs (a message box's too); "dumpable" is answered with the process's dumpable setting.
 #include "app/wizard.h"
 #include "platform/qt/enginemodule.h"
+#include "platform/qt/hostedbrowser.h"
 #include "platform/qt/qtplatform.h"
 
 #include <QAbstractButton>
@@ -224,7 +225,13 @@ int main(int argc, char *argv[])
     {
         QtPlatform qtPlatform;
         Platform platform = qtPlatform.platform();
-        platform.createBrowser = [module](QObject *parent) { return createEngineBrowser(parent, module); };
+        // The engine runs as the program runs it, in its host process; only the module the host loads is
+        // the test's (the one beside the test's build of the program).
+        EngineHostStarter engine(engineHostProgram({module}), {module});
+        if (!module.isEmpty()) {
+            platform.createBrowser = [&engine](QObject *parent) { return engine.make(parent); };
+            platform.warmBrowser = [&engine](const QString &address) { engine.warm(address); };
+        }
         Wizard wizard(config, platform);
         if (waitLimitMs > 0)
             wizard.exchange().setWaitLimitMs(waitLimitMs);
