@@ -22,11 +22,12 @@ constexpr const char *ArrowProperty = "tavikArrowIndex";
 // How long a press through assistive technology holds an arrow down: about a third of the report's box.
 constexpr int ArrowHoldMs = 200;
 
-// A picture button as assistive technology sees it: a push button that can be pressed.
+// A picture button as assistive technology sees it: a push button that can be pressed. A scroll arrow
+// reads the same, and a press holds it down for a moment, as a short press of the mouse would.
 class PictureButtonAccessible : public QAccessibleWidget {
 public:
-    PictureButtonAccessible(QWidget *picture, KeyboardAccess *access, int index)
-        : QAccessibleWidget(picture, QAccessible::Button), m_access(access), m_index(index)
+    PictureButtonAccessible(QWidget *picture, KeyboardAccess *access, int index, bool arrow)
+        : QAccessibleWidget(picture, QAccessible::Button), m_access(access), m_index(index), m_arrow(arrow)
     {
     }
 
@@ -40,10 +41,15 @@ public:
         // and the caller (a screen reader over D-Bus) must not wait for that to end.
         QPointer<KeyboardAccess> access = m_access;
         const int index = m_index;
+        const bool arrow = m_arrow;
         QMetaObject::invokeMethod(
             access,
-            [access, index] {
-                if (access)
+            [access, index, arrow] {
+                if (!access)
+                    return;
+                if (arrow)
+                    access->holdArrow(index, ArrowHoldMs);
+                else
                     access->press(index);
             },
             Qt::QueuedConnection);
@@ -51,7 +57,7 @@ public:
 
     QStringList keyBindingsForAction(const QString &actionName) const override
     {
-        const QKeySequence key = KeyboardAccess::keyFor(m_index);
+        const QKeySequence key = m_arrow ? QKeySequence() : KeyboardAccess::keyFor(m_index);
         if (actionName != pressAction() || key.isEmpty())
             return {};
         return {key.toString(QKeySequence::NativeText)};
@@ -60,56 +66,20 @@ public:
 private:
     QPointer<KeyboardAccess> m_access;
     int m_index;
-};
-
-// A scroll arrow as assistive technology sees it: a push button whose press holds it down for a moment,
-// as a short press of the mouse would.
-class ScrollArrowAccessible : public QAccessibleWidget {
-public:
-    ScrollArrowAccessible(QWidget *picture, KeyboardAccess *access, int index)
-        : QAccessibleWidget(picture, QAccessible::Button), m_access(access), m_index(index)
-    {
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName != pressAction() || !m_access)
-            return;
-        QPointer<KeyboardAccess> access = m_access;
-        const int index = m_index;
-        QMetaObject::invokeMethod(
-            access,
-            [access, index] {
-                if (access)
-                    access->holdArrow(index, ArrowHoldMs);
-            },
-            Qt::QueuedConnection);
-    }
-
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<KeyboardAccess> m_access;
-    int m_index;
+    bool m_arrow;
 };
 
 QAccessibleInterface *pictureButtonFactory(const QString &className, QObject *object)
 {
     if (!object || className != QLatin1String("tavik::PictureWidget"))
         return nullptr;
-    const QVariant arrow = object->property(ArrowProperty);
-    if (arrow.isValid()) {
-        auto *access = qobject_cast<KeyboardAccess *>(object->property(AccessProperty).value<QObject *>());
-        return access ? new ScrollArrowAccessible(static_cast<QWidget *>(object), access, arrow.toInt())
-                      : nullptr;
-    }
     auto *access = qobject_cast<KeyboardAccess *>(object->property(AccessProperty).value<QObject *>());
     if (!access)
         return nullptr;
+    const QVariant arrow = object->property(ArrowProperty);
     return new PictureButtonAccessible(static_cast<QWidget *>(object), access,
-                                       object->property(IndexProperty).toInt());
+                                       (arrow.isValid() ? arrow : object->property(IndexProperty)).toInt(),
+                                       arrow.isValid());
 }
 
 // "Your Competitor List:  " names its field "Your Competitor List".
