@@ -63,8 +63,6 @@ constexpr std::array<quint8, 128> makeDigitTable()
 }
 constexpr std::array<quint8, 128> digitTable = makeDigitTable();
 
-constexpr int percentPass = passTable[0x25];
-
 inline bool isDigit(char16_t c)
 {
     return c < 128 && digitTable[c] != 0xFF;
