@@ -79,6 +79,8 @@ void TestStoreFaults::brokenStore()
     TAVIK_REQUIRE(!unprivileged || ::geteuid() != 0 ||
                       !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
                   "setpriv");
+    TAVIK_REQUIRE(!unprivileged || WizardProcess::unprivilegedCanRun(),
+                  "a build folder that the user nobody can read");
 
     WizardProcess wizard;
     const QString file = wizard.settingsFile();
@@ -141,20 +143,25 @@ void TestStoreFaults::killedRightAfter_data()
 {
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("key");
-    QTest::newRow("Continue on the setup page") << 4 << "Email";
-    QTest::newRow("the order's completion") << 5 << "LastID";
+    // Each row orders for an address of its own: the order of a wizard killed on the analysing page may
+    // still reach the service while the next row runs.
+    QTest::addColumn<QString>("email");
+    QTest::newRow("Continue on the setup page") << 4 << "Email"
+                                                << "setup@my-shop.example";
+    QTest::newRow("the order's completion") << 5 << "LastID"
+                                            << "completion@my-shop.example";
 }
 
 void TestStoreFaults::killedRightAfter()
 {
     QFETCH(int, step);
     QFETCH(QString, key);
+    QFETCH(QString, email);
     WizardProcess wizard;
     QVERIFY2(wizard.start(m_service.hostAndPort()), qPrintable(wizard.transcript()));
-    const qsizetype ordersBefore = m_service.orders().size();
     QVERIFY2(wizard.walkTo(3), qPrintable(wizard.transcript()));
     QVERIFY(wizard.click(QStringLiteral("email")));
-    QVERIFY(wizard.type(QStringLiteral(" me@my-shop.example ")));
+    QVERIFY(wizard.type(QLatin1Char(' ') + email + QLatin1Char(' ')));
     QVERIFY(wizard.click(QStringLiteral("password")));
     QVERIFY(wizard.type(QStringLiteral("secret-word")));
     QVERIFY(wizard.click(QStringLiteral("continue")));
@@ -168,11 +175,15 @@ void TestStoreFaults::killedRightAfter()
 
     const QString file = wizard.settingsFile();
     if (key == QLatin1String("Email")) {
-        QCOMPARE(storedValue(file, key), QStringLiteral(" me@my-shop.example "));
+        QCOMPARE(storedValue(file, key), QLatin1Char(' ') + email + QLatin1Char(' '));
     } else {
-        const QList<QJsonObject> orders = m_service.orders();
-        QCOMPARE(orders.size(), ordersBefore + 1);
-        QCOMPARE(storedValue(file, key), orders.last().value(QStringLiteral("order")).toString());
+        QStringList ids;
+        for (const QJsonObject &order : m_service.orders()) {
+            if (order.value(QStringLiteral("email")).toString().trimmed() == email)
+                ids << order.value(QStringLiteral("order")).toString();
+        }
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(storedValue(file, key), ids.constFirst());
     }
     // The file was replaced whole: no temporary file is left beside it.
     QCOMPARE(QDir(wizard.configHome()).entryList(QDir::Files),

@@ -1,5 +1,7 @@
 #include "wizardprocess.h"
 
+#include "platform/qt/enginehostprotocol.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,6 +62,20 @@ WizardProcess::~WizardProcess()
 QString WizardProcess::settingsFile() const
 {
     return m_configHome + QStringLiteral("/Tavik Wizard.ini");
+}
+
+bool WizardProcess::unprivilegedCanRun()
+{
+    if (::geteuid() != 0)
+        return true;
+    const QString check = QStringLiteral("test -x \"$0\" && test -r \"$1\" && test -x \"${1%/*}/%1\"")
+                              .arg(QLatin1String(tavik::enginehost::HostProgramName));
+    return QProcess::execute(QStringLiteral("setpriv"),
+                             {QStringLiteral("--reuid=%1").arg(Nobody),
+                              QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups"),
+                              QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), check,
+                              QStringLiteral(TAVIK_WIZARD_PROCESS),
+                              QStringLiteral(TAVIK_TEST_ENGINE_MODULE)}) == 0;
 }
 
 bool WizardProcess::start(const QString &apiHost, const QString &scheme, const QHash<QString, QString> &env,

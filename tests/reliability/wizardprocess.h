@@ -32,6 +32,10 @@ public:
     // file permissions apply to it.
     bool start(const QString &apiHost, const QString &scheme = QStringLiteral("http"),
                const QHash<QString, QString> &env = {}, bool unprivileged = false);
+    // Whether an unprivileged start can work here: when the tests run as root, nobody must be able to
+    // run this build's wizard and its engine's host and read the engine's module (a clone under a
+    // private home folder keeps them out).
+    static bool unprivilegedCanRun();
     // From the next start on: the order, once accepted, is never completed (see wizardprocess_main.cpp).
     void setHoldCompletion(bool hold) { m_holdCompletion = hold; }
     // From the next start on: the wizard runs in `folder` and may write a core file of any size there

@@ -195,16 +195,7 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
     TAVIK_REQUIRE(
         userNamespacesAllowed(),
         "user namespaces for ordinary users (kernel.unprivileged_userns_clone, user.max_user_namespaces)");
-    if (root) {
-        // nobody starts the wizard from this build and loads its engine module.
-        const int reach =
-            QProcess::execute(QStringLiteral("setpriv"),
-                              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("sh"),
-                               QStringLiteral("-c"), QStringLiteral("test -x \"$0\" && test -r \"$1\""),
-                               WizardProgram, QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
-        TAVIK_REQUIRE(reach == 0, "a build folder that the user nobody can read");
-    }
+    TAVIK_REQUIRE(WizardProcess::unprivilegedCanRun(), "a build folder that the user nobody can read");
 
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start());
