@@ -2,7 +2,7 @@
 // A corrupt, unreadable or read-only file, or a configuration folder that cannot be written: the wizard
 // starts, reads what it cannot read as empty, places and completes an order, and never says a word
 // about its store. Killed with SIGKILL right after Continue on the setup page, the e-mail address is on
-// disk; right after the order completes, its identification is.
+// disk; right after the order completes, its identification is; either way no process of it is left.
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
@@ -172,6 +172,8 @@ void TestStoreFaults::killedRightAfter()
     wizard.kill9();
     QVERIFY(wizard.waitForExit());
     QCOMPARE(wizard.exitStatus(), QProcess::CrashExit);
+    // The engine's host and its processes end with the wizard: nothing of it goes on alone.
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.leftovers().isEmpty(), MachineWaitMs);
 
     const QString file = wizard.settingsFile();
     if (key == QLatin1String("Email")) {
