@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -27,6 +28,70 @@ const QStringList Competitors = {"http://rival-1.example/", "http://rival-2.exam
                                  "http://rival-5.example/", "http://rival-6.example/",
                                  "http://rival-7.example/", "http://rival-8.example/",
                                  "http://rival-9.example/", "http://rival-10.example/"};
+
+// The files an unprivileged wizard runs from. The build may sit in a folder only its owner can enter (a
+// clone under /root or a private home, a folder from mktemp -d), where nobody cannot reach it: the
+// wizard, its engine's module and host, and the sanitizers' suppression lists are copied once into a
+// temporary folder everyone can read, removed when the test program ends.
+struct UnprivilegedFiles {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tavik-unprivileged-XXXXXX")};
+    QString wizard;
+    QString module;
+    QHash<QString, QString> copied; // original path -> copy
+    bool ok = false;
+
+    UnprivilegedFiles()
+    {
+        if (!dir.isValid() ||
+            !QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                   QFile::ExeOther))
+            return;
+        const QString moduleFolder = QFileInfo(QStringLiteral(TAVIK_TEST_ENGINE_MODULE)).path();
+        wizard = copy(QStringLiteral(TAVIK_WIZARD_PROCESS));
+        module = copy(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
+        const QString host =
+            copy(moduleFolder + QLatin1Char('/') + QLatin1String(tavik::enginehost::HostProgramName));
+        ok = !wizard.isEmpty() && !module.isEmpty() && !host.isEmpty();
+    }
+
+    // A copy readable by everyone (and runnable where the original is), under the original's name so
+    // that the engine's host sits beside its module; empty when it cannot be made.
+    QString copy(const QString &path)
+    {
+        if (copied.contains(path))
+            return copied.value(path);
+        const QFileInfo original(path);
+        QString file = dir.filePath(original.fileName());
+        if (QFileInfo::exists(file))
+            file = dir.filePath(QStringLiteral("%1-%2").arg(copied.size()).arg(original.fileName()));
+        QFile::Permissions permissions =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (original.isExecutable())
+            permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        if (!QFile::copy(path, file) || !QFile::setPermissions(file, permissions))
+            return QString();
+        copied.insert(path, file);
+        return file;
+    }
+
+    // Sanitizer options whose suppression lists point at the copies.
+    QString options(const QString &value)
+    {
+        QStringList parts = value.split(QLatin1Char(':'));
+        for (QString &part : parts) {
+            if (part.startsWith(QLatin1String("suppressions=")))
+                part = QStringLiteral("suppressions=") + copy(part.mid(int(qstrlen("suppressions="))));
+        }
+        return parts.join(QLatin1Char(':'));
+    }
+};
+
+UnprivilegedFiles &unprivilegedFiles()
+{
+    static UnprivilegedFiles files;
+    return files;
+}
 
 bool xdotool(const QStringList &args)
 {
@@ -68,14 +133,16 @@ bool WizardProcess::unprivilegedCanRun()
 {
     if (::geteuid() != 0)
         return true;
+    const UnprivilegedFiles &files = unprivilegedFiles();
+    if (!files.ok)
+        return false;
     const QString check = QStringLiteral("test -x \"$0\" && test -r \"$1\" && test -x \"${1%/*}/%1\"")
                               .arg(QLatin1String(tavik::enginehost::HostProgramName));
     return QProcess::execute(QStringLiteral("setpriv"),
                              {QStringLiteral("--reuid=%1").arg(Nobody),
                               QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups"),
                               QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), check,
-                              QStringLiteral(TAVIK_WIZARD_PROCESS),
-                              QStringLiteral(TAVIK_TEST_ENGINE_MODULE)}) == 0;
+                              files.wizard, files.module}) == 0;
 }
 
 bool WizardProcess::start(const QString &apiHost, const QString &scheme, const QHash<QString, QString> &env,
@@ -85,15 +152,22 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TAVIK_TEST_PROCESS"), m_marker);
-    QString program = QStringLiteral(TAVIK_WIZARD_PROCESS);
-    QStringList args = {QStringLiteral("--api"),    apiHost,
-                        QStringLiteral("--scheme"), scheme,
-                        QStringLiteral("--module"), QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
+    const bool asNobody = unprivileged && ::geteuid() == 0;
+    if (asNobody && !unprivilegedFiles().ok)
+        return false;
+    m_program = asNobody ? unprivilegedFiles().wizard : QStringLiteral(TAVIK_WIZARD_PROCESS);
+    QString program = m_program;
+    QStringList args = {QStringLiteral("--api"),
+                        apiHost,
+                        QStringLiteral("--scheme"),
+                        scheme,
+                        QStringLiteral("--module"),
+                        asNobody ? unprivilegedFiles().module : QStringLiteral(TAVIK_TEST_ENGINE_MODULE)};
     if (m_holdCompletion)
         args << QStringLiteral("--hold-completion") << QStringLiteral("1");
     if (m_waitLimitMs > 0)
         args << QStringLiteral("--wait-limit") << QString::number(m_waitLimitMs);
-    if (unprivileged && ::geteuid() == 0) {
+    if (asNobody) {
         // A home and a runtime folder of its own; no session bus (the one here admits root only).
         for (const char *name : {"home", "runtime"}) {
             const QString folder = m_dir.filePath(QLatin1String(name));
@@ -115,6 +189,13 @@ bool WizardProcess::start(const QString &apiHost, const QString &scheme, const Q
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString key = QLatin1String(name);
+            if (environment.contains(key))
+                environment.insert(key, unprivilegedFiles().options(environment.value(key)));
+        }
+        // Where it starts, it can enter (the test's own folder may be closed to it).
+        m_process.setWorkingDirectory(m_dir.path());
         args.prepend(program);
         args = QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
                            QStringLiteral("--clear-groups"), QStringLiteral("--")} +

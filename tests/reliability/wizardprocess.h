@@ -33,9 +33,11 @@ public:
     bool start(const QString &apiHost, const QString &scheme = QStringLiteral("http"),
                const QHash<QString, QString> &env = {}, bool unprivileged = false);
     // Whether an unprivileged start can work here: when the tests run as root, nobody must be able to
-    // run this build's wizard and its engine's host and read the engine's module (a clone under a
-    // private home folder keeps them out).
+    // run the wizard and its engine's host and read the engine's module, from copies in a folder it can
+    // enter (the build itself may sit in a folder closed to it).
     static bool unprivilegedCanRun();
+    // The program the last start ran (for an unprivileged start as root, the copy).
+    QString program() const { return m_program; }
     // From the next start on: the order, once accepted, is never completed (see wizardprocess_main.cpp).
     void setHoldCompletion(bool hold) { m_holdCompletion = hold; }
     // From the next start on: the wizard runs in `folder` and may write a core file of any size there
@@ -96,6 +98,7 @@ private:
     QTemporaryDir m_dir;
     QString m_configHome;
     QString m_marker;
+    QString m_program;
     QProcess m_process;
     QByteArray m_buffer;
     QByteArray m_output;

@@ -20,8 +20,6 @@ using namespace tavik::test;
 
 namespace {
 
-const QString WizardProgram = QStringLiteral(TAVIK_WIZARD_PROCESS);
-
 QByteArray procFile(qint64 pid, const char *name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
@@ -215,7 +213,7 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
     QVERIFY2(wizard.walkTo(4, password), qPrintable(wizard.transcript()));
     qint64 wizardPid = 0;
     for (const Process &p : liveProcesses()) {
-        if (p.commandLine.startsWith(QByteArray(WizardProgram.toLocal8Bit() + ' ')))
+        if (p.commandLine.startsWith(QByteArray(wizard.program().toLocal8Bit() + ' ')))
             wizardPid = p.pid;
     }
     QVERIFY2(wizardPid != 0, "the wizard's process was not found");
