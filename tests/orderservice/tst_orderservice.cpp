@@ -804,7 +804,10 @@ void TestOrderService::plantedFiles()
         QVERIFY(QFile::link(target, path));
         break;
     case Planted::OtherUsersFile: {
-        TAVIK_REQUIRE(::geteuid() == 0, "root, to plant a file that belongs to another user");
+        // Only root can give a file away; scripts/test run by an ordinary user (a developer's
+        // desktop) leaves this row to the runs as root (CI, containers).
+        if (::geteuid() != 0)
+            QSKIP("root, to plant a file that belongs to another user");
         const passwd *user = ::getpwnam("nobody");
         TAVIK_REQUIRE(user != nullptr, "the user nobody");
         nobody = user->pw_uid;
