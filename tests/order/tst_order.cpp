@@ -260,18 +260,21 @@ void TestOrder::missingElement()
 void TestOrder::waitLimit_data()
 {
     QTest::addColumn<QString>("frozen");
-    QTest::newRow("form page") << "form";
-    QTest::newRow("answer") << "answer";
+    // The limit holds for every wait: where the answer is frozen, the form before it must load within
+    // it, which on a busy machine with the sanitizers takes seconds.
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("form page") << "form" << 1500;
+    QTest::newRow("answer") << "answer" << 8000;
 }
 
 void TestOrder::waitLimit()
 {
     QFETCH(QString, frozen);
+    QFETCH(int, limitMs);
     // A service that starts its page and never finishes it: only the limit ends the wait.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), frozen}));
     auto f = wizardOnSetup(service.hostAndPort());
-    const int limitMs = 1500;
     f->wizard->exchange().setWaitLimitMs(limitMs);
     // Should the limit not work, the test ends the wizard instead of hanging until CTest kills it.
     QTimer watchdog;
