@@ -126,9 +126,12 @@ void X11Clipboard::Worker::propertyNotify(const xcb_property_notify_event_t *eve
     }
     transfer.received += length;
     if (length == 0) {
-        // An empty chunk ends the transfer.
-        finish(event->window,
+        // An empty chunk ends the transfer. Its window outlives it for a while: owners may still speak
+        // to it after their last chunk (xsel stops watching it then), and a window already gone ends
+        // such an owner with BadWindow, and the clipboard with it.
+        settle(event->window, transfer,
                {true, isText(transfer.type) ? decode(transfer.type, transfer.data) : QString()});
+        retireTransfer(event->window);
         return;
     }
     transfer.type = type;
@@ -222,6 +225,22 @@ void X11Clipboard::Worker::settle(xcb_window_t window, const Transfer &transfer,
         if (m_pending && m_pendingTransfer == window)
             answer(result);
     }
+}
+
+void X11Clipboard::Worker::retireTransfer(xcb_window_t window)
+{
+    if (m_pendingTransfer == window) {
+        m_pendingTransfer = XCB_NONE;
+        m_reevaluate = m_pending != 0;
+    }
+    m_transfers.erase(window);
+    // The windows of the last few finished transfers stay; an older one's owner is long done with it.
+    m_finishedWindows.push_back(window);
+    while (m_finishedWindows.size() > MaxFinishedWindows) {
+        xcb_destroy_window(m_connection, m_finishedWindows.front());
+        m_finishedWindows.pop_front();
+    }
+    xcb_flush(m_connection);
 }
 
 void X11Clipboard::Worker::dropTransfer(xcb_window_t window)

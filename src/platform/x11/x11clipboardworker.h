@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,8 @@ private:
     void settle(xcb_window_t window, const Transfer &transfer, const ClipboardRead &result);
     void finish(xcb_window_t window, const ClipboardRead &result);
     void dropTransfer(xcb_window_t window);
+    // A transfer that ended as its owner meant it to: forgotten, its window kept a while.
+    void retireTransfer(xcb_window_t window);
     void abandonTransfers();
     void limitAbandoned();
     void answer(const ClipboardRead &result);
@@ -120,6 +123,9 @@ private:
     xcb_window_t m_pendingTransfer = XCB_NONE;
     bool m_reevaluate = false;
     std::map<xcb_window_t, Transfer> m_transfers;
+    // Windows of the last transfers that ended, oldest first (retireTransfer).
+    static constexpr std::size_t MaxFinishedWindows = 4;
+    std::deque<xcb_window_t> m_finishedWindows;
     std::uint64_t m_transfersStarted = 0;
     struct {
         bool valid = false;
