@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 
 using namespace tavik::test;
 
@@ -152,6 +153,11 @@ void TestPasswordTrace::leavesNoTrace()
     QFETCH(QString, website);
     QFETCH(QString, outcome);
     QFETCH(QString, ending);
+    // While it holds the password the wizard is not dumpable, and its files in /proc belong to root:
+    // only root can look into it. scripts/test run by an ordinary user leaves this to the runs as
+    // root (CI, containers).
+    if (::geteuid() != 0)
+        QSKIP("root, to look into a process that is not dumpable");
 
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start(switches));

@@ -29,10 +29,16 @@ QString storedValue(const QString &file, const QString &key)
     return settings.value(QStringLiteral("Menu/") + key).toString();
 }
 
+// What the file holds, though its owner may have been kept out of it: the tests may run as the user
+// the wizard runs as.
 QByteArray contentOf(const QString &file)
 {
+    const QFile::Permissions permissions = QFile::permissions(file);
+    QFile::setPermissions(file, permissions | QFile::ReadOwner);
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    const QByteArray content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    QFile::setPermissions(file, permissions);
+    return content;
 }
 
 } // namespace
