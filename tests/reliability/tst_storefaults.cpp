@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavik::test;
@@ -31,13 +32,18 @@ QString storedValue(const QString &file, const QString &key)
 
 // What the file holds, though its owner may have been kept out of it: the tests may run as the user
 // the wizard runs as.
+// (Mode bits through chmod: QFile::permissions() adds what the running user may do, which root may always.)
 QByteArray contentOf(const QString &file)
 {
-    const QFile::Permissions permissions = QFile::permissions(file);
-    QFile::setPermissions(file, permissions | QFile::ReadOwner);
+    const QByteArray path = QFile::encodeName(file);
+    struct stat info {};
+    const bool exists = ::stat(path.constData(), &info) == 0;
+    if (exists)
+        ::chmod(path.constData(), (info.st_mode & 07777) | S_IRUSR);
     QFile f(file);
     const QByteArray content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    QFile::setPermissions(file, permissions);
+    if (exists)
+        ::chmod(path.constData(), info.st_mode & 07777);
     return content;
 }
 
