@@ -562,7 +562,7 @@ def table(results):
         single = paired(dec, fast, f"singleScanBytes/{size}", "cpu_time")
         text = paired(dec, fast, f"singleScanText/{size}", "cpu_time")
         ok = single <= 3 and (size < 100 << 10 or literal >= 20)
-        rows.append((f"`ModuleTools_HTML_DeURLencode`, {size_label(size)}",
+        rows.append((f"`percentDecode`, {size_label(size)}",
                      f"{literal:.0f}× faster than the literal passes; {single:.2f}× fromPercentEncoding "
                      f"({text:.2f}× with the text conversions)",
                      "≥ 20× from 100 KB; ≤ 3×", verdict(ok)))

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (plain && copiedUrl >= 0) {
             const qsizetype amp = input.indexOf(QLatin1Char('&'), copiedUrl + 1);
             QString piece = amp < 0 ? input : input.mid(copiedUrl + 4, amp - copiedUrl - 4);
-            ModuleTools_HTML_DeURLencode(piece);
+            percentDecode(piece);
             if (capture.urlMark != std::int32_t(copiedUrl + 1) ||
                 capture.ampersandMark != std::int32_t(amp + 1))
                 fail("marks are not the positions of url= and the & behind it in the copied text", input,
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fail("candidate is not the decoded part between url= and &", input, capture.candidate);
         } else if (plain) {
             QString decoded = input;
-            ModuleTools_HTML_DeURLencode(decoded);
+            percentDecode(decoded);
             const qsizetype url = lowerInPlace(decoded).indexOf(QLatin1String("url="));
             const qsizetype amp =
                 url < 0 ? decoded.indexOf(QLatin1Char('&')) : decoded.indexOf(QLatin1Char('&'), url + 1);

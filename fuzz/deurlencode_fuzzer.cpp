@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QString input = textFrom(data, size);
     QString inPlace = input;
-    const QString returned = tavik::ModuleTools_HTML_DeURLencode(inPlace);
+    const QString returned = tavik::percentDecode(inPlace);
     if (inPlace != returned)
         report("by-reference text differs from the returned text", input, inPlace, returned);
     const QString expected = tavik::test::literalDeURLencode(input);

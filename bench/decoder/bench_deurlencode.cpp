@@ -112,7 +112,7 @@ void fastDecoder(benchmark::State &state)
     const QString input = addressText(state.range(0));
     for (auto _ : state) {
         QString text = input;
-        const QString decoded = tavik::ModuleTools_HTML_DeURLencode(text);
+        const QString decoded = tavik::percentDecode(text);
         benchmark::DoNotOptimize(decoded.constData());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -73,7 +73,7 @@ struct Bench {
     {
         WizardWindow &w = window();
         w.FormScroller->setInterval(0);
-        state().CurrentStep = std::int16_t(k);
+        state().currentStep = std::int16_t(k);
         for (int i = 0; i < 6; ++i) {
             w.FormFrame[size_t(i)]->setVisible(i == k);
             w.FormShape[size_t(i)]->setVisible(i == k);
@@ -172,13 +172,13 @@ bool clipboardSettled(benchmark::State &state)
         state.SkipWithError("xclip did not take the clipboard");
         return false;
     }
-    if (b.state().CurrentStep != 2)
+    if (b.state().currentStep != 2)
         b.showPage(2);
-    for (int i = 0; i < 100 && b.state().ClipboardText[0].size() != size; ++i) {
-        b.wizard->FormScroller_Timer();
+    for (int i = 0; i < 100 && b.state().clipboard.seenText.size() != size; ++i) {
+        b.wizard->onTimerTick();
         QCoreApplication::processEvents();
     }
-    if (b.state().ClipboardText[0].size() != size) {
+    if (b.state().clipboard.seenText.size() != size) {
         state.SkipWithError("the tick did not take the clipboard's text");
         return false;
     }
@@ -192,14 +192,14 @@ void clipboardTick(benchmark::State &state)
     if (!clipboardSettled(state))
         return;
     Bench &b = bench();
-    const std::int32_t captured = b.state().CompetitorCount;
+    const std::int32_t captured = b.state().competitorCount;
     const QString list = b.window().FrameText[2]->text();
     qint64 tickNs = 0, readNs = 0, tickReads = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         const qint64 readsBefore = b.clipboard.reads;
         clock.start();
-        b.wizard->FormScroller_Timer();
+        b.wizard->onTimerTick();
         const qint64 tick = clock.nsecsElapsed();
         tickReads += b.clipboard.reads - readsBefore;
         clock.start();
@@ -214,7 +214,7 @@ void clipboardTick(benchmark::State &state)
     state.counters["reads_per_tick"] = double(tickReads) / ticks;
     state.counters["read_us"] = double(readNs) / ticks / 1e3;
     state.counters["tick_per_read"] = readNs > 0 ? double(tickNs) / double(readNs) : 0;
-    if (b.state().CompetitorCount != captured || b.window().FrameText[2]->text() != list)
+    if (b.state().competitorCount != captured || b.window().FrameText[2]->text() != list)
         state.SkipWithError("a tick with the clipboard unchanged captured something");
 }
 

@@ -170,7 +170,7 @@ bool KeyboardAccess::press(int index)
     // A hidden button cannot be pressed: on the Analysing page this keeps a second order from starting.
     if (!m_wizard.window().FormImage[size_t(index)]->isVisible())
         return false;
-    m_wizard.FormImage_Click(index);
+    m_wizard.onButtonClicked(index);
     return true;
 }
 
@@ -272,7 +272,7 @@ void KeyboardAccess::describeContinue()
     LabelControl *caption = w.FormImageTxt[Buttons::Continue];
     const QString name = trimSpaces(caption->caption());
     QString description;
-    switch (m_wizard.state().CurrentStep) {
+    switch (m_wizard.state().currentStep) {
     case Pages::Setup:
     case Pages::Analysing: // hidden there, and ANALYSE! again when the order goes back to setup
         description = QStringLiteral("Places your order with the Tavik service");

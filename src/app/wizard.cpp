@@ -29,7 +29,7 @@ Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *pa
     : QObject(parent), m_config(config), m_platform(platform),
       m_window(std::make_unique<WizardWindow>(config))
 {
-    m_tray = std::make_unique<TrayNotifier>(m_state.NotifyData, m_state.TrayShown, *m_platform.tray,
+    m_tray = std::make_unique<TrayNotifier>(m_state.notifyData, m_state.trayShown, *m_platform.tray,
                                             windowIdentifier(m_window.get()), m_window->windowIconPicture());
     m_exchange = std::make_unique<OrderExchange>(m_config, m_state, *m_window, *this, m_platform);
     wireEvents();
@@ -52,37 +52,33 @@ Wizard::~Wizard()
 void Wizard::wireEvents()
 {
     WizardWindow &w = *m_window;
-    w.onLoad = [this] { Form_Load(); };
-    w.onResize = [this] { Form_Resize(); };
-    w.onCloseRequest = [this](CloseReason reason) { return Form_QueryUnload(reason); };
+    w.onLoad = [this] { onWindowLoaded(); };
+    w.onResize = [this] { onWindowResized(); };
+    w.onCloseRequest = [this](CloseReason reason) { return onCloseRequested(reason); };
     for (int i = 0; i < Buttons::Count; ++i) {
-        w.FormImage[i]->onClick = [this, i] { FormImage_Click(i); };
-        w.FormImage[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
-        w.FormImageTxt[i]->onClick = [this, i] { FormImage_Click(i); };
-        w.FormImageTxt[i]->onDblClick = [this, i] { FormImage_DblClick(i); };
+        w.FormImage[i]->onClick = [this, i] { onButtonClicked(i); };
+        w.FormImage[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
+        w.FormImageTxt[i]->onClick = [this, i] { onButtonClicked(i); };
+        w.FormImageTxt[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
     }
     for (int i = 0; i < Fields::Count; ++i) {
-        w.FrameText[i]->onGotFocus = [this, i] { FrameText_GotFocus(i); };
-        w.FrameText[i]->onLostFocus = [this, i] { FrameText_LostFocus(i); };
+        w.FrameText[i]->onGotFocus = [this, i] { onFieldFocused(i); };
+        w.FrameText[i]->onLostFocus = [this, i] { onFieldFocusLost(i); };
     }
     w.DragImage->onMouseDown = [this](int button, float x, float y) {
-        DragImage_MouseDown(*m_window, m_state, button, x, y);
+        onPreviewPressed(*m_window, m_state, button, x, y);
     };
     w.DragImage->onMouseMove = [this](int button, float x, float y) {
-        DragImage_MouseMove(*m_window, m_state, button, x, y);
+        onPreviewMoved(*m_window, m_state, button, x, y);
     };
     w.DragImage->onMouseUp = [this](int button, float x, float y) {
-        DragImage_MouseUp(*m_window, m_state, button, x, y);
+        onPreviewReleased(*m_window, m_state, button, x, y);
     };
     for (int i = 0; i < Arrows::Count; ++i) {
-        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) {
-            DragArrow_MouseDown(*m_window, m_state, i);
-        };
-        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) {
-            DragArrow_MouseUp(*m_window, m_state, i);
-        };
+        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) { onArrowPressed(*m_window, m_state, i); };
+        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) { onArrowReleased(*m_window, m_state, i); };
     }
-    w.FormScroller->onTick = [this] { FormScroller_Timer(); };
+    w.FormScroller->onTick = [this] { onTimerTick(); };
 }
 
 void Wizard::show()
@@ -97,7 +93,7 @@ bool Wizard::ending() const
 
 // --- start-up ---------------------------------------------------------------------------------------
 
-void Wizard::Form_Load()
+void Wizard::onWindowLoaded()
 {
     WizardWindow &w = *m_window;
     // The bottom strip shows the window's own picture (shared, not copied).
@@ -108,22 +104,22 @@ void Wizard::Form_Load()
     email->setText(email->tag());
     website->setText(website->tag());
     // The last order's identification follows the caption, so that it is at hand for a support request.
-    m_state.SettingValue =
+    m_state.settingValue =
         m_platform.settings->read(Settings::Application, Settings::Section, Settings::LastIdKey, QString());
-    if (!m_state.SettingValue.isEmpty())
+    if (!m_state.settingValue.isEmpty())
         w.setWindowTitle(w.designCaption() + QStringLiteral(" - [Last ID: ") +
-                         shownValue(m_state.SettingValue) + QStringLiteral("]"));
+                         shownValue(m_state.settingValue) + QStringLiteral("]"));
     // The e-mail address of the last order is offered again, in the colour of real input.
-    m_state.SettingValue =
+    m_state.settingValue =
         m_platform.settings->read(Settings::Application, Settings::Section, Settings::EmailKey, QString());
-    if (!m_state.SettingValue.isEmpty()) {
-        email->setText(m_state.SettingValue);
+    if (!m_state.settingValue.isEmpty()) {
+        email->setText(m_state.settingValue);
         email->setForeColor(WizardWindow::InputColor);
     }
     // The browser lies behind everything.
     w.WBrowse->zOrder(1);
     // No order is accepted before one has been placed.
-    m_state.OrderAccepted = false;
+    m_state.orderAccepted = false;
     // Line-break marks in the labels become real line breaks.
     const QString mark = QStringLiteral("<br />");
     for (int k = 0; k < w.memberCount(QStringLiteral("FormLabel")); ++k) {
@@ -133,14 +129,14 @@ void Wizard::Form_Load()
     }
 }
 
-void Wizard::Form_Resize()
+void Wizard::onWindowResized()
 {
     relayout(*m_window, m_state);
 }
 
 // --- hint fields ------------------------------------------------------------------------------------
 
-void Wizard::FrameText_GotFocus(int index)
+void Wizard::onFieldFocused(int index)
 {
     if (index != Fields::Email && index != Fields::Website)
         return;
@@ -151,7 +147,7 @@ void Wizard::FrameText_GotFocus(int index)
     }
 }
 
-void Wizard::FrameText_LostFocus(int index)
+void Wizard::onFieldFocusLost(int index)
 {
     if (index != Fields::Email && index != Fields::Website)
         return;
@@ -173,7 +169,7 @@ void Wizard::pageChange(int from, int to)
     // The engine starts while the user fills in the setup page, so that it is up by ANALYSE!.
     if (to == Pages::Setup && m_platform.warmBrowser)
         m_platform.warmBrowser(m_config.serviceAddress());
-    m_state.CurrentStep = std::int16_t(to);
+    m_state.currentStep = std::int16_t(to);
     w.FormFrame[size_t(to)]->setVisible(true);
     relayout(w, m_state);
     // Hiding a page would hand its focused field's focus to the next field in the chain, which the
@@ -210,18 +206,18 @@ void Wizard::returnToSetup()
 
 // --- commands ---------------------------------------------------------------------------------------
 
-void Wizard::FormImage_Click(int index)
+void Wizard::onButtonClicked(int index)
 {
-    m_stepAtClick = m_state.CurrentStep;
+    m_stepAtClick = m_state.currentStep;
     runCommand(index);
 }
 
-void Wizard::FormImage_DblClick(int index)
+void Wizard::onButtonDoubleClicked(int index)
 {
     // A double click runs the command a second time on whatever page the first run left in front. An
     // order goes out only from the page that offered it: the second run of a double click that began on
     // an earlier page (Continue there moved on to the setup page) places none.
-    if (index == Buttons::Continue && m_state.CurrentStep == Pages::Setup && m_stepAtClick != Pages::Setup)
+    if (index == Buttons::Continue && m_state.currentStep == Pages::Setup && m_stepAtClick != Pages::Setup)
         return;
     runCommand(index);
 }
@@ -262,7 +258,7 @@ void Wizard::commandLogo()
 void Wizard::commandContinue()
 {
     WizardWindow &w = *m_window;
-    switch (m_state.CurrentStep) {
+    switch (m_state.currentStep) {
     case Pages::Introduction:
         pageChange(Pages::Introduction, Pages::Website);
         showPrevious(true);
@@ -281,16 +277,16 @@ void Wizard::commandContinue()
         break;
     }
     case Pages::Competitors: {
-        m_state.CompetitorText = trimSpaces(w.FrameText[Fields::Competitors]->text());
-        m_state.CompetitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
-        m_state.SeparatorCount = std::int32_t(m_state.CompetitorText.size());
-        m_state.CompetitorText.remove(QLatin1Char('|'));
-        if (m_state.SeparatorCount - m_state.CompetitorText.size() > 8) {
+        m_state.competitorText = trimSpaces(w.FrameText[Fields::Competitors]->text());
+        m_state.competitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+        m_state.separatorCount = std::int32_t(m_state.competitorText.size());
+        m_state.competitorText.remove(QLatin1Char('|'));
+        if (m_state.separatorCount - m_state.competitorText.size() > 8) {
             pageChange(Pages::Competitors, Pages::Setup);
             w.FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::analyseCaption());
             w.FormImageIco[Buttons::Continue]->setVisible(false);
-            if (m_state.TrayShown)
-                m_tray->Form_HideTrayIcon();
+            if (m_state.trayShown)
+                m_tray->hideIcon();
         } else {
             warn(QStringLiteral("We recommend you have at least 10 competing sites to compare with your web "
                                 "page..."),
@@ -316,8 +312,8 @@ void Wizard::commandContinue()
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::EmailKey,
                                    w.FrameText[Fields::Email]->text());
         w.FormScroller->setInterval(50);
-        m_state.OrderAccepted = false;
-        const OrderOutcome outcome = m_exchange->Form_ExchangeOrder();
+        m_state.orderAccepted = false;
+        const OrderOutcome outcome = m_exchange->exchangeOrder();
         if (outcome == OrderOutcome::Ended || ending())
             return;
         if (outcome != OrderOutcome::Accepted) {
@@ -338,15 +334,15 @@ void Wizard::commandContinue()
 
 void Wizard::commandPrevious()
 {
-    switch (m_state.CurrentStep) {
+    switch (m_state.currentStep) {
     case Pages::Website:
         pageChange(Pages::Website, Pages::Introduction);
         showPrevious(false);
         break;
     case Pages::Competitors:
         pageChange(Pages::Competitors, Pages::Website);
-        if (m_state.TrayShown)
-            m_tray->Form_HideTrayIcon();
+        if (m_state.trayShown)
+            m_tray->hideIcon();
         break;
     case Pages::Setup:
         pageChange(Pages::Setup, Pages::Competitors);
@@ -370,15 +366,15 @@ void Wizard::commandCancel()
 {
     if (askCancel() != MessageAnswer::Yes || ending())
         return;
-    if (m_state.TrayShown)
-        m_tray->Form_HideTrayIcon();
+    if (m_state.trayShown)
+        m_tray->hideIcon();
     for (int i = 0; i < 6 && !ending(); ++i)
         m_platform.app->pumpEvents();
     if (ending())
         return;
     // A tick during the pumps may have announced one more capture; no icon outlives the wizard.
-    if (m_state.TrayShown)
-        m_tray->Form_HideTrayIcon();
+    if (m_state.trayShown)
+        m_tray->hideIcon();
     endProgram();
 }
 
@@ -387,18 +383,18 @@ void Wizard::commandHelp()
     HelpWindow::open(m_window.get(), m_config, m_platform.windowHints);
 }
 
-bool Wizard::Form_QueryUnload(CloseReason reason)
+bool Wizard::onCloseRequested(CloseReason reason)
 {
     if (ending())
         return false;
-    if (reason == CloseReason::SessionEnd || m_state.CurrentStep == Pages::Complete) {
+    if (reason == CloseReason::SessionEnd || m_state.currentStep == Pages::Complete) {
         endProgram();
         return false;
     }
     if (askCancel() != MessageAnswer::Yes)
         return !ending();
-    if (m_state.TrayShown)
-        m_tray->Form_HideTrayIcon();
+    if (m_state.trayShown)
+        m_tray->hideIcon();
     endProgram();
     return false;
 }
@@ -407,9 +403,9 @@ void Wizard::endProgram()
 {
     // An accepted order is placed at the service whatever happens now: its identification is kept
     // before anything else, as the completion would keep it, so the next start still shows it.
-    if (m_state.OrderAccepted && m_state.CurrentStep == Pages::Analysing)
+    if (m_state.orderAccepted && m_state.currentStep == Pages::Analysing)
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::LastIdKey,
-                                   m_state.OrderId);
+                                   m_state.orderId);
     m_window->FormScroller->setInterval(0);
     m_window->closeWithoutRequest();
     m_platform.app->endNow();
@@ -417,11 +413,11 @@ void Wizard::endProgram()
 
 // --- the timer --------------------------------------------------------------------------------------
 
-void Wizard::FormScroller_Timer()
+void Wizard::onTimerTick()
 {
     if (ending())
         return;
-    switch (m_state.CurrentStep) {
+    switch (m_state.currentStep) {
     case Pages::Introduction:
         previewTick(*m_window, m_state);
         break;
@@ -433,7 +429,7 @@ void Wizard::FormScroller_Timer()
                      [this](int from, int to) { pageChange(from, to); });
         // Once the order is complete nothing needs the engine any more: its page, profile and helper
         // processes go (the module stays loaded).
-        if (m_state.CurrentStep == Pages::Complete)
+        if (m_state.currentStep == Pages::Complete)
             releaseBrowser();
         break;
     default:

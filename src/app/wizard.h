@@ -32,17 +32,17 @@ public:
     void show();
 
     // --- event handlers ---------------------------------------------------------------------------
-    void Form_Load();
-    void Form_Resize();
+    void onWindowLoaded();
+    void onWindowResized();
     // Returns the cancel flag: true refuses the close.
-    bool Form_QueryUnload(CloseReason reason);
+    bool onCloseRequested(CloseReason reason);
     // Click and DblClick of FormImage(i) and FormImageTxt(i) run the command of button i; a double
     // click arrives as a Click and then a DblClick.
-    void FormImage_Click(int index);
-    void FormImage_DblClick(int index);
-    void FrameText_GotFocus(int index);
-    void FrameText_LostFocus(int index);
-    void FormScroller_Timer();
+    void onButtonClicked(int index);
+    void onButtonDoubleClicked(int index);
+    void onFieldFocused(int index);
+    void onFieldFocusLost(int index);
+    void onTimerTick();
 
     // --- page changes -----------------------------------------------------------------------------
     void pageChange(int from, int to);

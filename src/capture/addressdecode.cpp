@@ -114,7 +114,7 @@ namespace tavik {
 QString decodeCapturedText(const QString &text)
 {
     QString decoded = decodeUtf8Characters(text);
-    ModuleTools_HTML_DeURLencode(decoded);
+    percentDecode(decoded);
     return decoded;
 }
 

@@ -25,10 +25,10 @@ QString seenText(const ClipboardRead &read)
 void takeClipboardSnapshot(WizardState &state, const ClipboardRead &read)
 {
     if (read.ok) {
-        state.ClipboardText[0] = seenText(read);
-        state.ClipboardSnapshotPending = false;
+        state.clipboard.seenText = seenText(read);
+        state.clipboardSnapshotPending = false;
     } else {
-        state.ClipboardSnapshotPending = true;
+        state.clipboardSnapshotPending = true;
     }
 }
 
@@ -88,43 +88,43 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     const ClipboardRead first = clipboard.text();
     if (!first.ok)
         return; // the owner did not answer in time: look again at the next tick
-    if (state.ClipboardSnapshotPending) {
+    if (state.clipboardSnapshotPending) {
         takeClipboardSnapshot(state, first);
         return;
     }
-    if (seenText(first) == state.ClipboardText[0])
+    if (seenText(first) == state.clipboard.seenText)
         return;
     // Changed: a second read gives the text that is examined and remembered as seen.
     const ClipboardRead second = clipboard.text();
     if (!second.ok)
         return;
-    state.ClipboardText[0] = seenText(second);
+    state.clipboard.seenText = seenText(second);
     if (second.tooLong)
         return; // no address is that long
     // Not an address: it stays remembered as seen, so it is not looked at again while it is on the
     // clipboard.
     Capture capture;
-    if (!captureFromText(state.ClipboardText[0], capture))
+    if (!captureFromText(state.clipboard.seenText, capture))
         return;
-    state.ClipboardText[1] = capture.candidate;
-    state.UrlMarks[0] = capture.urlMark;
-    state.UrlMarks[1] = capture.ampersandMark;
+    state.clipboard.candidate = capture.candidate;
+    state.urlMarks.url = capture.urlMark;
+    state.urlMarks.ampersand = capture.ampersandMark;
     // The newest capture is always the last line.
     TextBoxControl *list = window.FrameText[Fields::Competitors];
     if (list->isEmpty())
-        list->setText(state.ClipboardText[1]);
+        list->setText(state.clipboard.candidate);
     else
-        list->appendLine(state.ClipboardText[1]);
+        list->appendLine(state.clipboard.candidate);
     // Counted for the balloon's title, and announced there when the user asked for it.
-    ++state.CompetitorCount;
+    ++state.competitorCount;
     if (window.FrameCheck[Checks::TrayPopup]->value() == 1) {
         const QString name = ProgramName;
-        const QString title = captureTrayTitle(state.CompetitorCount);
-        const QString message = captureTrayMessage(state.ClipboardText[1]);
-        if (state.TrayShown)
-            tray.Form_ChangeTrayIcon(name, title, message);
+        const QString title = captureTrayTitle(state.competitorCount);
+        const QString message = captureTrayMessage(state.clipboard.candidate);
+        if (state.trayShown)
+            tray.updateIcon(name, title, message);
         else
-            tray.Form_ShowTrayIcon(name, title, message);
+            tray.showIcon(name, title, message);
     }
 }
 

@@ -146,15 +146,15 @@ inline void copyPlainText(char16_t *d, qsizetype n, qsizetype &r, qsizetype &w)
 
 namespace tavik {
 
-QString ModuleTools_HTML_DeURLencode(QString &modHDURLstring)
+QString percentDecode(QString &text)
 {
-    const qsizetype n = modHDURLstring.size();
-    qsizetype r = modHDURLstring.indexOf(u'%');
+    const qsizetype n = text.size();
+    qsizetype r = text.indexOf(u'%');
     // A sequence needs a "%" and two characters behind it; every later "%" stands behind the first.
     if (r < 0 || n - r < 3)
-        return modHDURLstring;
+        return text;
 
-    char16_t *d = reinterpret_cast<char16_t *>(modHDURLstring.data());
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
     qsizetype w = r; // the stack of nodes is d[0..w); input not yet read is d[r..n)
     ProducedNodes produced;
 
@@ -186,8 +186,8 @@ QString ModuleTools_HTML_DeURLencode(QString &modHDURLstring)
             break;
     }
 
-    modHDURLstring.truncate(w);
-    return modHDURLstring;
+    text.truncate(w);
+    return text;
 }
 
 } // namespace tavik

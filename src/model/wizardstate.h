@@ -4,33 +4,53 @@
 #include "platform/trayshell.h"
 
 #include <QString>
-#include <array>
 #include <cstdint>
 
 namespace tavik {
 
+// The sample report's drag: where the pointer took hold of the picture, and where the picture sits in its
+// box, in twips.
+struct PreviewDrag {
+    std::int32_t grabX = 0;
+    std::int32_t grabY = 0;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+};
+
+// The clipboard as the watcher last saw it, and the address it found in that text.
+struct SeenClipboard {
+    QString seenText;
+    QString candidate;
+};
+
+// Where the captured address's "url=" and its first "&" after it were found.
+struct UrlMarks {
+    std::int32_t url = 0;
+    std::int32_t ampersand = 0;
+};
+
 struct WizardState {
-    QString SettingValue;
-    std::int32_t LayoutWidth = 0;
-    bool TrayShown = false;
-    std::array<std::int32_t, 4> DragState{};
-    std::int16_t ScrollDirection = 0;
-    std::int16_t CurrentStep = 0;
-    QString CompetitorText;
-    std::int32_t SeparatorCount = 0;
-    std::array<QString, 2> ClipboardText;
-    std::int32_t CompetitorCount = 0;
-    std::array<std::int32_t, 2> UrlMarks{};
-    QString EstimatedTime;
-    QString LatestVersion;
-    QString OrderId;
-    bool OrderAccepted = false;
-    std::int32_t CompletionTicks = 0;
-    NotifyIconData NotifyData;
+    QString settingValue;
+    std::int32_t layoutWidth = 0;
+    bool trayShown = false;
+    PreviewDrag drag;
+    std::int16_t scrollDirection = 0;
+    std::int16_t currentStep = 0;
+    QString competitorText;
+    std::int32_t separatorCount = 0;
+    SeenClipboard clipboard;
+    std::int32_t competitorCount = 0;
+    UrlMarks urlMarks;
+    QString estimatedTime;
+    QString latestVersion;
+    QString orderId;
+    bool orderAccepted = false;
+    std::int32_t completionTicks = 0;
+    NotifyIconData notifyData;
 
     // Not a designed variable: set when the clipboard could not be read as page 2 was entered, so the
     // first text read afterwards is taken as the snapshot instead of being captured.
-    bool ClipboardSnapshotPending = false;
+    bool clipboardSnapshotPending = false;
 };
 
 } // namespace tavik

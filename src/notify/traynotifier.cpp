@@ -4,9 +4,9 @@
 
 namespace tavik {
 
-TrayNotifier::TrayNotifier(NotifyIconData &NotifyData, bool &TrayShown, TrayShell &shell,
+TrayNotifier::TrayNotifier(NotifyIconData &notifyData, bool &trayShown, TrayShell &shell,
                            std::uint32_t windowId, QIcon icon)
-    : m_notifyData(NotifyData), m_trayShown(TrayShown), m_shell(shell), m_windowId(windowId),
+    : m_notifyData(notifyData), m_trayShown(trayShown), m_shell(shell), m_windowId(windowId),
       m_icon(std::move(icon))
 {
 }
@@ -25,56 +25,53 @@ QString TrayNotifier::fixedField(const QString &text, int width)
 // The routines give up silently on any error: whatever was set until then stays set, and the shell is
 // not called when the error came before the call.
 
-void TrayNotifier::Form_ShowTrayIcon(const QString &TrayName, const QString &TrayTitle,
-                                     const QString &TrayMessage)
+void TrayNotifier::showIcon(const QString &name, const QString &title, const QString &message)
 {
     try {
-        m_notifyData.cbSize = NotifyIconData::RecordSize;
-        m_notifyData.hWnd = m_windowId;
-        m_notifyData.uID = IconId;
-        m_notifyData.uFlags = NotifyIconData::NifMessage | NotifyIconData::NifIcon | NotifyIconData::NifTip |
-                              NotifyIconData::NifInfo;
-        m_notifyData.uTimeout = 1;
-        m_notifyData.dwInfoFlags = 0;
-        m_notifyData.uCallbackMessage = MouseMoveMessage;
-        m_notifyData.hIcon = m_icon;
-        setTexts(TrayName, TrayTitle, TrayMessage);
+        m_notifyData.recordSize = NotifyIconData::RecordSize;
+        m_notifyData.windowId = m_windowId;
+        m_notifyData.iconId = IconId;
+        m_notifyData.flags = NotifyIconData::NifMessage | NotifyIconData::NifIcon | NotifyIconData::NifTip |
+                             NotifyIconData::NifInfo;
+        m_notifyData.timeout = 1;
+        m_notifyData.infoFlags = 0;
+        m_notifyData.callbackMessage = MouseMoveMessage;
+        m_notifyData.icon = m_icon;
+        setTexts(name, title, message);
         m_trayShown = true;
-        // Qualified: the parameter TrayMessage hides the enum of the same name.
-        m_shell.notifyIcon(tavik::TrayMessage::Add, m_notifyData);
+        m_shell.notifyIcon(TrayMessage::Add, m_notifyData);
     } catch (...) {
     }
 }
 
-void TrayNotifier::Form_ChangeTrayIcon(const QString &TrayName, const QString &TrayTitle,
-                                       const QString &TrayMessage)
+void TrayNotifier::updateIcon(const QString &name, const QString &title, const QString &message)
 {
     try {
-        setTexts(TrayName, TrayTitle, TrayMessage);
-        m_shell.notifyIcon(tavik::TrayMessage::Modify, m_notifyData);
+        setTexts(name, title, message);
+        m_shell.notifyIcon(TrayMessage::Modify, m_notifyData);
     } catch (...) {
     }
 }
 
-void TrayNotifier::Form_HideTrayIcon()
+void TrayNotifier::hideIcon()
 {
     try {
-        m_notifyData.cbSize = NotifyIconData::RecordSize;
-        m_notifyData.hWnd = m_windowId;
-        m_notifyData.uID = IconId;
+        m_notifyData.recordSize = NotifyIconData::RecordSize;
+        m_notifyData.windowId = m_windowId;
+        m_notifyData.iconId = IconId;
         m_trayShown = false;
-        m_shell.notifyIcon(tavik::TrayMessage::Delete, m_notifyData);
+        m_shell.notifyIcon(TrayMessage::Delete, m_notifyData);
     } catch (...) {
     }
 }
 
-void TrayNotifier::setTexts(const QString &TrayName, const QString &TrayTitle, const QString &TrayMessage)
+void TrayNotifier::setTexts(const QString &name, const QString &title, const QString &message)
 {
-    m_notifyData.szTip = fixedField(TrayName, NotifyIconData::TipChars);
+    m_notifyData.tip = fixedField(name, NotifyIconData::TipChars);
     // Without a title the balloon texts stay what they were, so no new balloon text is set.
-    if (!TrayTitle.isEmpty()) {
-        m_notifyData.szInfoTitle = fixedField(TrayTitle, NotifyIconData::InfoTitleChars);
-        m_notifyData.szInfo = fixedField(TrayMessage, NotifyIconData::InfoChars);
+    if (!title.isEmpty()) {
+        m_notifyData.infoTitle = fixedField(title, NotifyIconData::InfoTitleChars);
+        m_notifyData.info = fixedField(message, NotifyIconData::InfoChars);
     }
 }
 

@@ -19,19 +19,19 @@ public:
 
     // `windowId` is any stable number for the wizard window (the icon is known to the shell by it and
     // IconId); `icon` is the window's own icon.
-    TrayNotifier(NotifyIconData &NotifyData, bool &TrayShown, TrayShell &shell, std::uint32_t windowId,
+    TrayNotifier(NotifyIconData &notifyData, bool &trayShown, TrayShell &shell, std::uint32_t windowId,
                  QIcon icon);
 
-    void Form_ShowTrayIcon(const QString &TrayName, const QString &TrayTitle, const QString &TrayMessage);
-    void Form_ChangeTrayIcon(const QString &TrayName, const QString &TrayTitle, const QString &TrayMessage);
-    void Form_HideTrayIcon();
+    void showIcon(const QString &name, const QString &title, const QString &message);
+    void updateIcon(const QString &name, const QString &title, const QString &message);
+    void hideIcon();
 
     // A text as a fixed-width field: the text, a NUL, then spaces up to `width` characters. A text too
     // long for the field loses its end so that the NUL still fits.
     static QString fixedField(const QString &text, int width);
 
 private:
-    void setTexts(const QString &TrayName, const QString &TrayTitle, const QString &TrayMessage);
+    void setTexts(const QString &name, const QString &title, const QString &message);
 
     NotifyIconData &m_notifyData;
     bool &m_trayShown;

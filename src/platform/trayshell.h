@@ -15,25 +15,25 @@ struct NotifyIconData {
     static constexpr int InfoChars = 256;
     static constexpr int InfoTitleChars = 64;
     static constexpr std::uint32_t RecordSize = 488;
-    // uFlags: the fields the shell is to take from the record.
-    static constexpr std::uint32_t NifMessage = 1; // uCallbackMessage
-    static constexpr std::uint32_t NifIcon = 2;    // hIcon
-    static constexpr std::uint32_t NifTip = 4;     // szTip
-    static constexpr std::uint32_t NifInfo = 16;   // the balloon: szInfo, szInfoTitle, uTimeout, dwInfoFlags
+    // flags: the fields the shell is to take from the record.
+    static constexpr std::uint32_t NifMessage = 1; // callbackMessage
+    static constexpr std::uint32_t NifIcon = 2;    // icon
+    static constexpr std::uint32_t NifTip = 4;     // tip
+    static constexpr std::uint32_t NifInfo = 16;   // the balloon: info, infoTitle, timeout, infoFlags
 
-    std::uint32_t cbSize = 0;
-    std::uint32_t hWnd = 0; // any stable identifier of the window that owns the icon
-    std::uint32_t uID = 0;
-    std::uint32_t uFlags = 0;
-    std::uint32_t uCallbackMessage = 0;
-    QIcon hIcon;   // the icon itself stands in for its handle
-    QString szTip; // empty until first set, then exactly TipChars characters
-    std::uint32_t dwState = 0;
-    std::uint32_t dwStateMask = 0;
-    QString szInfo; // InfoChars characters once set
-    std::uint32_t uTimeout = 0;
-    QString szInfoTitle; // InfoTitleChars characters once set
-    std::uint32_t dwInfoFlags = 0;
+    std::uint32_t recordSize = 0;
+    std::uint32_t windowId = 0; // any stable identifier of the window that owns the icon
+    std::uint32_t iconId = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t callbackMessage = 0;
+    QIcon icon;  // the icon itself stands in for its handle
+    QString tip; // empty until first set, then exactly TipChars characters
+    std::uint32_t state = 0;
+    std::uint32_t stateMask = 0;
+    QString info; // InfoChars characters once set
+    std::uint32_t timeout = 0;
+    QString infoTitle; // InfoTitleChars characters once set
+    std::uint32_t infoFlags = 0;
 
     // The text of a fixed-width field as the shell reads it: up to its first NUL.
     static QString fieldText(const QString &field)

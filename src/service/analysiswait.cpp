@@ -16,16 +16,16 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
         dots[k]->setPicture(dots[k + 1]->picture());
     dots[last]->setPicture(dots[WaitingDots::Spare]->picture());
 
-    if (!s.OrderAccepted)
+    if (!s.orderAccepted)
         return;
-    ++s.CompletionTicks;
-    if (s.CompletionTicks < CompletionTickCount)
+    ++s.completionTicks;
+    if (s.completionTicks < CompletionTickCount)
         return;
 
-    w.FrameText[Fields::OrderId]->setText(s.OrderId);
-    settings.write(Settings::Application, Settings::Section, Settings::LastIdKey, s.OrderId);
+    w.FrameText[Fields::OrderId]->setText(s.orderId);
+    settings.write(Settings::Application, Settings::Section, Settings::LastIdKey, s.orderId);
     LabelControl *text = w.FormLabel[Labels::CompleteText];
-    text->setCaption(text->caption().replace(QStringLiteral("$TIME$"), s.EstimatedTime));
+    text->setCaption(text->caption().replace(QStringLiteral("$TIME$"), s.estimatedTime));
     if (pageChange)
         pageChange(Pages::Analysing, Pages::Complete);
     w.FormImage[Buttons::Continue]->setVisible(true);

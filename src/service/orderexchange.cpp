@@ -114,7 +114,7 @@ void OrderExchange::tellNoBrowser(BrowserProblem problem)
         MessageButtons::Ok, QStringLiteral("Installation Incomplete?"));
 }
 
-OrderOutcome OrderExchange::Form_ExchangeOrder()
+OrderOutcome OrderExchange::exchangeOrder()
 {
     WizardState &s = m_state;
     WizardWindow &w = m_window;
@@ -148,24 +148,24 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
                 return OrderOutcome::Ended;
             if (!item1 || !browser)
                 break;
-            s.EstimatedTime = *item1;
+            s.estimatedTime = *item1;
             const std::optional<QString> item2 = browser->elementValue(QStringLiteral("Item2"));
             if (ended())
                 return OrderOutcome::Ended;
             if (!item2 || !browser)
                 break;
-            s.LatestVersion = *item2;
+            s.latestVersion = *item2;
             const std::optional<QString> item3 = browser->elementValue(QStringLiteral("Item3"));
             if (ended())
                 return OrderOutcome::Ended;
             if (!item3 || !browser)
                 break;
-            s.OrderId = *item3;
+            s.orderId = *item3;
 
-            if (s.LatestVersion != clientVersion()) {
+            if (s.latestVersion != clientVersion()) {
                 const QString text =
                     QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") +
-                    shownValue(s.LatestVersion) + QStringLiteral(") is availible?\r\nWould you like visit ") +
+                    shownValue(s.latestVersion) + QStringLiteral(") is availible?\r\nWould you like visit ") +
                     m_config.webHost + QStringLiteral(" and download it now?");
                 const MessageAnswer answer = m_platform.messageBox->show(text, MessageButtons::YesNo,
                                                                          QStringLiteral("Version Outdated?"));
@@ -210,8 +210,8 @@ OrderOutcome OrderExchange::Form_ExchangeOrder()
             // it on lines of its own ("<title>\n  TVK-1\n</title>"), and an identification holding
             // runs of blanks can never come back whole in a title. Letter case and every other
             // character must match exactly. The identification shown and saved stays as read.
-            if (confirmation && titleText(*confirmation) == titleText(s.OrderId)) {
-                s.OrderAccepted = true;
+            if (confirmation && titleText(*confirmation) == titleText(s.orderId)) {
+                s.orderAccepted = true;
                 return OrderOutcome::Accepted;
             }
         } while (false);

@@ -35,7 +35,7 @@ public:
     OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
                   BrowserSource &browsers, const Platform &platform);
 
-    OrderOutcome Form_ExchangeOrder();
+    OrderOutcome exchangeOrder();
 
     int waitLimitMs() const { return m_waitLimitMs; }
     void setWaitLimitMs(int ms) { m_waitLimitMs = ms; }

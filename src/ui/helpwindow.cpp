@@ -193,12 +193,12 @@ HelpWindow::~HelpWindow()
         s_current = nullptr;
 }
 
-QTextBrowser *HelpWindow::RichTextBox(int index) const
+QTextBrowser *HelpWindow::textBrowser(int index) const
 {
     return index == 0 ? m_richTextBox : nullptr;
 }
 
-void HelpWindow::Form_Resize()
+void HelpWindow::fitTextToWindow()
 {
     // Move 0, 0, ScaleWidth, ScaleHeight: the text area covers the client area exactly.
     m_richTextBox->setGeometry(0, 0, width(), height());
@@ -207,7 +207,7 @@ void HelpWindow::Form_Resize()
 void HelpWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    fitTextToWindow();
 }
 
 void HelpWindow::showEvent(QShowEvent *event)

@@ -32,8 +32,8 @@ public:
     // The guide as stored with the program, with the vendor's web host written in.
     static QString guideHtml(const QString &webHost);
 
-    // The window's one control, the control array `RichTextBox` with the single member 0.
-    QTextBrowser *RichTextBox(int index) const;
+    // The window's one text area, at index 0; no other index has one.
+    QTextBrowser *textBrowser(int index) const;
 
     ~HelpWindow() override;
 
@@ -45,7 +45,7 @@ protected:
 
 private:
     HelpWindow(QWidget *owner, const WizardConfig &config);
-    void Form_Resize();
+    void fitTextToWindow();
     void placeCentredOn(QWidget *ownerWindow);
     void fitPictures();
 

@@ -4,7 +4,7 @@
 
 namespace tavik {
 
-void Form_MoveDragImage(WizardWindow &w, WizardState &s, const float &X, const float &Y)
+void movePreview(WizardWindow &w, WizardState &s, float x, float y)
 {
     PanelControl *box = w.FrameDragbox;
     ImageControl *pic = w.DragImage;
@@ -13,32 +13,32 @@ void Form_MoveDragImage(WizardWindow &w, WizardState &s, const float &X, const f
     ImageControl *left = w.DragArrow[Arrows::Left];
     ImageControl *right = w.DragArrow[Arrows::Right];
 
-    (void)roundToInt32(double(pic->left() - (float(s.DragState[0]) - X)), s.DragState[2]);
-    (void)roundToInt32(double(pic->top() - (float(s.DragState[1]) - Y)), s.DragState[3]);
+    (void)roundToInt32(double(pic->left() - (float(s.drag.grabX) - x)), s.drag.left);
+    (void)roundToInt32(double(pic->top() - (float(s.drag.grabY) - y)), s.drag.top);
 
     if (box->width() > pic->width()) {
-        (void)roundToInt32(double(box->width() / 2 - pic->width() / 2), s.DragState[2]);
+        (void)roundToInt32(double(box->width() / 2 - pic->width() / 2), s.drag.left);
         left->setVisible(false);
         right->setVisible(false);
     } else {
         const float d = box->width() - pic->width();
-        if (s.DragState[2] > 0)
-            s.DragState[2] = 0;
-        else if (float(s.DragState[2]) < d)
-            (void)roundToInt32(double(d), s.DragState[2]);
-        left->setVisible(s.DragState[2] != 0);
-        right->setVisible(!(float(s.DragState[2]) <= d));
+        if (s.drag.left > 0)
+            s.drag.left = 0;
+        else if (float(s.drag.left) < d)
+            (void)roundToInt32(double(d), s.drag.left);
+        left->setVisible(s.drag.left != 0);
+        right->setVisible(!(float(s.drag.left) <= d));
     }
 
     const float e = box->height() - pic->height();
-    if (s.DragState[3] > 0)
-        s.DragState[3] = 0;
-    else if (float(s.DragState[3]) < e)
-        (void)roundToInt32(double(e), s.DragState[3]);
-    up->setVisible(s.DragState[3] != 0);
-    down->setVisible(!(float(s.DragState[3]) <= e));
+    if (s.drag.top > 0)
+        s.drag.top = 0;
+    else if (float(s.drag.top) < e)
+        (void)roundToInt32(double(e), s.drag.top);
+    up->setVisible(s.drag.top != 0);
+    down->setVisible(!(float(s.drag.top) <= e));
 
-    pic->move(float(s.DragState[2]), float(s.DragState[3]));
+    pic->move(float(s.drag.left), float(s.drag.top));
 
     up->setLeft(box->left() + (box->width() / 2 - up->width() / 2));
     down->setLeft(up->left());
@@ -48,40 +48,40 @@ void Form_MoveDragImage(WizardWindow &w, WizardState &s, const float &X, const f
     right->setLeft(box->left() + box->width() + 120);
 }
 
-void DragImage_MouseDown(WizardWindow &, WizardState &s, int button, float x, float y)
+void onPreviewPressed(WizardWindow &, WizardState &s, int button, float x, float y)
 {
     if (button == 1 || button == 2) {
-        (void)roundToInt32(double(x), s.DragState[0]);
-        (void)roundToInt32(double(y), s.DragState[1]);
+        (void)roundToInt32(double(x), s.drag.grabX);
+        (void)roundToInt32(double(y), s.drag.grabY);
     }
 }
 
-void DragImage_MouseMove(WizardWindow &w, WizardState &s, int button, float x, float y)
+void onPreviewMoved(WizardWindow &w, WizardState &s, int button, float x, float y)
 {
     if (button == 0)
-        s.DragState[0] = -15;
+        s.drag.grabX = -15;
     else if (button == 1 || button == 2)
-        Form_MoveDragImage(w, s, x, y);
+        movePreview(w, s, x, y);
 }
 
-void DragImage_MouseUp(WizardWindow &, WizardState &s, int button, float, float)
+void onPreviewReleased(WizardWindow &, WizardState &s, int button, float, float)
 {
     if (button == 1 || button == 2) {
-        s.DragState[0] = 0;
-        s.DragState[1] = 0;
+        s.drag.grabX = 0;
+        s.drag.grabY = 0;
     }
 }
 
-void DragArrow_MouseDown(WizardWindow &w, WizardState &s, int index)
+void onArrowPressed(WizardWindow &w, WizardState &s, int index)
 {
     // The held arrow's index + 1; 0 while none is held.
-    s.ScrollDirection = std::int16_t(index + 1);
+    s.scrollDirection = std::int16_t(index + 1);
     w.FormScroller->setInterval(1);
 }
 
-void DragArrow_MouseUp(WizardWindow &w, WizardState &s, int)
+void onArrowReleased(WizardWindow &w, WizardState &s, int)
 {
-    s.ScrollDirection = 0;
+    s.scrollDirection = 0;
     w.FormScroller->setInterval(0);
 }
 
@@ -89,7 +89,7 @@ void previewTick(WizardWindow &w, WizardState &s)
 {
     ImageControl *pic = w.DragImage;
     // The report moves the other way from the arrow held: up shows more of its top.
-    switch (s.ScrollDirection) {
+    switch (s.scrollDirection) {
     case Arrows::Up + 1:
         pic->setTop(pic->top() + 15);
         break;
@@ -106,7 +106,7 @@ void previewTick(WizardWindow &w, WizardState &s)
         break;
     }
     const float x = -15, y = 0;
-    Form_MoveDragImage(w, s, x, y);
+    movePreview(w, s, x, y);
 }
 
 } // namespace tavik

@@ -6,15 +6,15 @@
 
 namespace tavik {
 
-// Places the picture for a pointer at (X, Y) in twips relative to the picture, clamps it to the box
+// Places the picture for a pointer at (x, y) in twips relative to the picture, clamps it to the box
 // and shows the arrows where there is more to see.
-void Form_MoveDragImage(WizardWindow &window, WizardState &state, const float &X, const float &Y);
+void movePreview(WizardWindow &window, WizardState &state, float x, float y);
 
-void DragImage_MouseDown(WizardWindow &window, WizardState &state, int button, float x, float y);
-void DragImage_MouseMove(WizardWindow &window, WizardState &state, int button, float x, float y);
-void DragImage_MouseUp(WizardWindow &window, WizardState &state, int button, float x, float y);
-void DragArrow_MouseDown(WizardWindow &window, WizardState &state, int index);
-void DragArrow_MouseUp(WizardWindow &window, WizardState &state, int index);
+void onPreviewPressed(WizardWindow &window, WizardState &state, int button, float x, float y);
+void onPreviewMoved(WizardWindow &window, WizardState &state, int button, float x, float y);
+void onPreviewReleased(WizardWindow &window, WizardState &state, int button, float x, float y);
+void onArrowPressed(WizardWindow &window, WizardState &state, int index);
+void onArrowReleased(WizardWindow &window, WizardState &state, int index);
 
 // The introduction page's work on every tick.
 void previewTick(WizardWindow &window, WizardState &state);

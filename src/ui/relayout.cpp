@@ -40,7 +40,7 @@ void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
     (void)legend->setWidth(pw - text->left() - 580);
     (void)legend->setHeight(ph - legend->top() - 480);
     const float x = 0, y = 0;
-    Form_MoveDragImage(w, s, x, y);
+    movePreview(w, s, x, y);
 }
 
 void layoutWebsite(WizardWindow &w, float pw, float ph)
@@ -125,12 +125,12 @@ void relayout(WizardWindow &w, WizardState &s)
     // The header's text takes the width the logo leaves, up to a limit.
     if (roundToInt32(
             double(w.scaleWidth() - w.FormImageTxt[Buttons::Logo]->width() - headerText->left() - 800),
-            s.LayoutWidth)) {
-        if (s.LayoutWidth > 20000)
-            s.LayoutWidth = 20000;
+            s.layoutWidth)) {
+        if (s.layoutWidth > 20000)
+            s.layoutWidth = 20000;
     }
-    (void)headerText->setWidth(float(s.LayoutWidth));
-    (void)w.FormLabel[Labels::HeaderTextShadow]->setWidth(float(s.LayoutWidth));
+    (void)headerText->setWidth(float(s.layoutWidth));
+    (void)w.FormLabel[Labels::HeaderTextShadow]->setWidth(float(s.layoutWidth));
     w.FormBackground->setTop(w.scaleHeight() - 1200);
     logo->setLeft(w.scaleWidth() - logo->width() - 360);
     w.FormImageTxt[Buttons::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
@@ -156,18 +156,18 @@ void relayout(WizardWindow &w, WizardState &s)
     w.FormImageIco[Buttons::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
                                         help->top() + 60);
     // The progress strip: a column of equal width for each page.
-    (void)roundToInt32(double(w.scaleWidth()) / double(Pages::Count), s.LayoutWidth);
+    (void)roundToInt32(double(w.scaleWidth()) / double(Pages::Count), s.layoutWidth);
     for (int k = 0; k < Pages::Count; ++k) {
         // A 32-bit product; it cannot overflow for any width the window can have.
-        const float columnLeft = float(std::int64_t(k) * s.LayoutWidth);
-        (void)w.FormShape[size_t(k)]->move(columnLeft, 15, float(s.LayoutWidth));
-        (void)w.FormShapeTxt[size_t(k)]->move(columnLeft, 480, float(s.LayoutWidth));
+        const float columnLeft = float(std::int64_t(k) * s.layoutWidth);
+        (void)w.FormShape[size_t(k)]->move(columnLeft, 15, float(s.layoutWidth));
+        (void)w.FormShapeTxt[size_t(k)]->move(columnLeft, 480, float(s.layoutWidth));
         w.FormShapeArrow[size_t(k)]->setLeft(w.FormShapeTxt[size_t(k)]->left() +
                                              w.FormShapeTxt[size_t(k)]->width() / 2 - 112);
     }
 
     // The page in front.
-    const int step = s.CurrentStep;
+    const int step = s.currentStep;
     if (step >= 0 && step < Pages::Count) {
         PanelControl *page = w.FormFrame[size_t(step)];
         (void)page->setWidth(w.scaleWidth());

@@ -25,7 +25,7 @@ QString capturedFrom(const QString &copied)
 QString passes(const QString &text)
 {
     QString decoded = text;
-    return ModuleTools_HTML_DeURLencode(decoded);
+    return percentDecode(decoded);
 }
 
 } // namespace

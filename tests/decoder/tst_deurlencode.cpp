@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using tavik::ModuleTools_HTML_DeURLencode;
+using tavik::percentDecode;
 using tavik::test::literalDeURLencode;
 
 using tavik::test::describe;
@@ -21,7 +21,7 @@ namespace {
 QString mismatch(const QString &input)
 {
     QString inPlace = input;
-    const QString returned = ModuleTools_HTML_DeURLencode(inPlace);
+    const QString returned = percentDecode(inPlace);
     const QString expected = literalDeURLencode(input);
     if (inPlace != returned)
         return QStringLiteral("by-reference text %1 differs from returned text %2 for input %3")
@@ -240,7 +240,7 @@ void TestDeUrlEncode::listedCases()
     QFETCH(QString, expected);
 
     QString inPlace = input;
-    const QString returned = ModuleTools_HTML_DeURLencode(inPlace);
+    const QString returned = percentDecode(inPlace);
     QCOMPARE(returned, expected);
     QCOMPARE(inPlace, expected);
     // The reference must agree too, or the generated comparisons below would prove nothing.
@@ -252,7 +252,7 @@ void TestDeUrlEncode::sharedTextIsLeftAlone()
     // The caller's text is decoded in place; other copies sharing its data must not change.
     const QString original = QStringLiteral("q=%2541%20x");
     QString candidate = original;
-    ModuleTools_HTML_DeURLencode(candidate);
+    percentDecode(candidate);
     QCOMPARE(candidate, QStringLiteral("q=A x"));
     QCOMPARE(original, QStringLiteral("q=%2541%20x"));
 }

@@ -50,11 +50,11 @@ int main(int argc, char *argv[])
     f.click(1);
     f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     f.click(1);
-    if (f.state().CurrentStep != 2) {
+    if (f.state().currentStep != 2) {
         std::fputs("captureprobe: the competitor page was not reached\n", stderr);
         return 2;
     }
-    QString seen = f.state().ClipboardText[0];
+    QString seen = f.state().clipboard.seenText;
     std::int32_t count = 0;
     say({{"event", "ready"}, {"snapshot", seen}});
 
@@ -62,12 +62,12 @@ int main(int argc, char *argv[])
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        if (f.state().ClipboardText[0] != seen) {
-            seen = f.state().ClipboardText[0];
+        if (f.state().clipboard.seenText != seen) {
+            seen = f.state().clipboard.seenText;
             say({{"event", "seen"}, {"text", seen}});
         }
-        if (f.state().CompetitorCount != count) {
-            count = f.state().CompetitorCount;
+        if (f.state().competitorCount != count) {
+            count = f.state().competitorCount;
             const QStringList lines = f.window().FrameText[2]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", count},

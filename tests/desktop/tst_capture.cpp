@@ -183,7 +183,7 @@ void TestCapture::enterCompetitorPage()
     m_f->click(1);
     m_f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     m_f->click(1);
-    QCOMPARE(int(m_f->state().CurrentStep), 2);
+    QCOMPARE(int(m_f->state().currentStep), 2);
     // The timer would look by itself every half second; the test ticks by hand.
     m_f->window().FormScroller->setInterval(0);
 }
@@ -201,14 +201,14 @@ void TestCapture::copyAndTick(const QByteArray &data, const QString &type)
     const bool text = type == QLatin1String("UTF8_STRING");
     const QString expected = text ? QString::fromUtf8(data) : QString();
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, expected, PatienceMs);
-    m_f->wizard->FormScroller_Timer();
+    m_f->wizard->onTimerTick();
 }
 
 void TestCapture::answeringTick()
 {
     QElapsedTimer took;
     took.start();
-    m_f->wizard->FormScroller_Timer();
+    m_f->wizard->onTimerTick();
     QVERIFY2(took.elapsed() < AnsweringTickMs, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
 }
 
@@ -226,10 +226,10 @@ void TestCapture::snapshotOnEntry()
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://www.my-shop.example/"),
                               PatienceMs);
     enterCompetitorPage();
-    m_f->wizard->FormScroller_Timer();
+    m_f->wizard->onTimerTick();
     copyAndTick("http://www.my-shop.example/");
     QCOMPARE(listLines(), QStringList());
-    QCOMPARE(m_f->state().CompetitorCount, 0);
+    QCOMPARE(m_f->state().competitorCount, 0);
     copyAndTick("http://rival.example/");
     QCOMPARE(listLines(), QStringList{"http://rival.example/"});
 }
@@ -244,20 +244,20 @@ void TestCapture::unreadableSnapshotIsTakenByTheFirstReadAfter()
     enterCompetitorPage();
     for (int i = 0; i < 2; ++i)
         answeringTick();
-    QCOMPARE(m_f->state().ClipboardText[0], QString());
+    QCOMPARE(m_f->state().clipboard.seenText, QString());
     m_owner.thaw();
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://already-there.example/"),
                               PatienceMs);
     for (int i = 0; i < 2; ++i)
-        m_f->wizard->FormScroller_Timer();
-    QCOMPARE(m_f->state().ClipboardText[0], QStringLiteral("http://already-there.example/"));
+        m_f->wizard->onTimerTick();
+    QCOMPARE(m_f->state().clipboard.seenText, QStringLiteral("http://already-there.example/"));
     QCOMPARE(listLines(), QStringList());
-    QCOMPARE(m_f->state().CompetitorCount, 0);
+    QCOMPARE(m_f->state().competitorCount, 0);
     QVERIFY(m_f->tray.calls.isEmpty());
     // From then on copies are captured as usual.
     copyAndTick("http://rival.example/");
     QCOMPARE(listLines(), QStringList{"http://rival.example/"});
-    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QCOMPARE(m_f->state().competitorCount, 1);
 }
 
 void TestCapture::sequences_data()
@@ -298,7 +298,7 @@ void TestCapture::sequences()
             copyAndTick(copy);
     }
     QCOMPARE(listLines(), list);
-    QCOMPARE(m_f->state().CompetitorCount, int(list.size()));
+    QCOMPARE(m_f->state().competitorCount, int(list.size()));
 }
 
 void TestCapture::unwrap_data()
@@ -338,13 +338,13 @@ void TestCapture::unwrap()
     m_f->window().FrameText[2]->setText(QStringLiteral("typed.example"));
     copyAndTick(copied);
     QCOMPARE(listLines(), (QStringList{"typed.example", line}));
-    QCOMPARE(m_f->state().CompetitorCount, 1);
-    QCOMPARE(m_f->state().ClipboardText[1], line);
-    QVERIFY(m_f->state().TrayShown);
+    QCOMPARE(m_f->state().competitorCount, 1);
+    QCOMPARE(m_f->state().clipboard.candidate, line);
+    QVERIFY(m_f->state().trayShown);
     const NotifyIconData &record = m_f->tray.calls.last().record;
-    QCOMPARE(NotifyIconData::fieldText(record.szInfoTitle), QStringLiteral("Tavik Wizard (1)"));
-    QCOMPARE(NotifyIconData::fieldText(record.szInfo), balloon.left(255));
-    QCOMPARE(NotifyIconData::fieldText(record.szTip), QStringLiteral("Tavik Wizard"));
+    QCOMPARE(NotifyIconData::fieldText(record.infoTitle), QStringLiteral("Tavik Wizard (1)"));
+    QCOMPARE(NotifyIconData::fieldText(record.info), balloon.left(255));
+    QCOMPARE(NotifyIconData::fieldText(record.tip), QStringLiteral("Tavik Wizard"));
 }
 
 void TestCapture::multiLineTextKeepsItsLines()
@@ -358,7 +358,7 @@ void TestCapture::multiLineTextKeepsItsLines()
     m_f->window().FrameText[2]->setText(m_f->window().FrameText[2]->text() +
                                         QStringLiteral("\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9"));
     m_f->click(1);
-    QCOMPARE(int(m_f->state().CurrentStep), 3);
+    QCOMPARE(int(m_f->state().currentStep), 3);
 }
 
 void TestCapture::userEditedList()
@@ -374,7 +374,7 @@ void TestCapture::userEditedList()
     copyAndTick("http://b.example/");
     QCOMPARE(listLines(),
              (QStringList{"http://b.example/", "my own", "http://c.example/", "http://b.example/"}));
-    QCOMPARE(m_f->state().CompetitorCount, 4);
+    QCOMPARE(m_f->state().competitorCount, 4);
 }
 
 void TestCapture::announcements()
@@ -388,13 +388,13 @@ void TestCapture::announcements()
     m_f->window().FrameCheck[0]->setValue(0);
     copyAndTick("http://c.example/");
     QCOMPARE(m_f->tray.calls.size(), 2);
-    QCOMPARE(m_f->state().CompetitorCount, 3);
-    QVERIFY(m_f->state().TrayShown);
+    QCOMPARE(m_f->state().competitorCount, 3);
+    QVERIFY(m_f->state().trayShown);
     // Ticked again: the next capture modifies the icon, and the count goes on.
     m_f->window().FrameCheck[0]->setValue(1);
     copyAndTick("http://d.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Modify);
-    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle),
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.infoTitle),
              QStringLiteral("Tavik Wizard (4)"));
     // Leaving the page removes the icon; coming back, the next capture adds it again.
     m_f->click(2);
@@ -404,7 +404,7 @@ void TestCapture::announcements()
     m_f->window().FormScroller->setInterval(0);
     copyAndTick("http://e.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Add);
-    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfoTitle),
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.infoTitle),
              QStringLiteral("Tavik Wizard (5)"));
 }
 
@@ -417,12 +417,12 @@ void TestCapture::frozenOwnerDoesNotFreezeTheWizard()
     for (int i = 0; i < 3; ++i)
         answeringTick();
     QCOMPARE(listLines(), QStringList{"http://a.example/"});
-    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QCOMPARE(m_f->state().competitorCount, 1);
     // Once it answers, its text is captured like any other.
     m_owner.thaw();
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://stopped.example/"),
                               PatienceMs);
-    m_f->wizard->FormScroller_Timer();
+    m_f->wizard->onTimerTick();
     QCOMPARE(listLines(), (QStringList{"http://a.example/", "http://stopped.example/"}));
 }
 
@@ -433,8 +433,8 @@ void TestCapture::largeText()
     big += QByteArray(1024 * 1024 - big.size(), 'x');
     QVERIFY(m_owner.copy(big));
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), big.size(), PatienceMs);
-    m_f->wizard->FormScroller_Timer();
-    QCOMPARE(m_f->state().CompetitorCount, 1);
+    m_f->wizard->onTimerTick();
+    QCOMPARE(m_f->state().competitorCount, 1);
     QCOMPARE(m_f->window().FrameText[2]->text().size(), big.size());
 
     // Ten megabytes is no address: while it comes and once it is there, every tick returns at once; it is
@@ -443,18 +443,18 @@ void TestCapture::largeText()
     huge += QByteArray(10 * 1024 * 1024 - huge.size(), 'y');
     QVERIFY(m_owner.copy(huge));
     QDeadlineTimer deadline(PatienceMs);
-    while (m_f->state().ClipboardText[0] == QString::fromLatin1(big) && !deadline.hasExpired()) {
+    while (m_f->state().clipboard.seenText == QString::fromLatin1(big) && !deadline.hasExpired()) {
         answeringTick();
         QTest::qWait(20);
     }
-    QVERIFY(m_f->state().ClipboardText[0] != QString::fromLatin1(big));
-    QVERIFY(m_f->state().ClipboardText[0].size() < MaxCaptureChars);
+    QVERIFY(m_f->state().clipboard.seenText != QString::fromLatin1(big));
+    QVERIFY(m_f->state().clipboard.seenText.size() < MaxCaptureChars);
     for (int i = 0; i < 2; ++i)
         answeringTick();
-    QCOMPARE(m_f->state().CompetitorCount, 1);
+    QCOMPARE(m_f->state().competitorCount, 1);
     QCOMPARE(m_f->window().FrameText[2]->text().size(), big.size());
     copyAndTick("http://after.example/");
-    QCOMPARE(m_f->state().CompetitorCount, 2);
+    QCOMPARE(m_f->state().competitorCount, 2);
     QVERIFY(m_f->window().FrameText[2]->text().endsWith(QStringLiteral("\r\nhttp://after.example/")));
 }
 
@@ -532,11 +532,11 @@ void TestCapture::realOwners()
             copied.toUtf8()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_clipboard->text().text == copied, PatienceMs);
-    m_f->wizard->FormScroller_Timer();
+    m_f->wizard->onTimerTick();
     QCOMPARE(listLines().size(), 1);
     QVERIFY2(listLines().constFirst() == line, qPrintable(listLines().constFirst().left(300)));
-    QCOMPARE(m_f->state().CompetitorCount, 1);
-    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.szInfo),
+    QCOMPARE(m_f->state().competitorCount, 1);
+    QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.info),
              captureTrayMessage(line).left(255));
 }
 

@@ -161,7 +161,7 @@ void TestRealInput::doubleClickOnContinue()
     // counts as empty.
     QTRY_COMPARE_WITH_TIMEOUT(f.messageBox.asked.size(), 1, PatienceMs);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
-    QCOMPARE(int(f.state().CurrentStep), 1);
+    QCOMPARE(int(f.state().currentStep), 1);
     QTRY_COMPARE_WITH_TIMEOUT(counter.releases, 2, PatienceMs);
     QTest::qWait(300);
     QCOMPARE(f.messageBox.asked.size(), 1);
@@ -177,13 +177,13 @@ void TestRealInput::clickOnCaptionAndPicture()
     QPoint at = buttonPoint(f, 1, false);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 1, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 1, PatienceMs);
     QCOMPARE(continuePicture.releases, 1);
     pauseBetweenClicks();
 
     ReleaseCounter previousCaption(f.window().FormImageTxt[2]->widget());
     xdotoolClick(buttonPoint(f, 2, true), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 0, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 0, PatienceMs);
     QCOMPARE(previousCaption.releases, 1);
     pauseBetweenClicks();
 
@@ -257,9 +257,9 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
         break;
     }
     pic->move(left, top);
-    s.DragState[0] = originX;
-    const float x = float(s.DragState[0]), y = float(s.DragState[1]);
-    Form_MoveDragImage(w, s, x, y); // the arrows as the place asks
+    s.drag.grabX = originX;
+    const float x = float(s.drag.grabX), y = float(s.drag.grabY);
+    movePreview(w, s, x, y); // the arrows as the place asks
     QCOMPARE(pic->left(), left);
     QCOMPARE(pic->top(), top);
     ImageControl *held = w.DragArrow[size_t(arrow)];
@@ -270,15 +270,15 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     const QPoint at = heldWidget->mapToGlobal(heldWidget->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), at, PatienceMs);
-    s.DragState[0] = originX; // however the pointer came here
+    s.drag.grabX = originX; // however the pointer came here
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    QTRY_COMPARE_WITH_TIMEOUT(int(s.ScrollDirection), arrow + 1, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.scrollDirection), arrow + 1, PatienceMs);
     // Held until the picture reaches its edge and the arrow hides itself under the pointer.
     QTRY_VERIFY_WITH_TIMEOUT(!held->isVisible(), PatienceMs);
     QVERIFY(!heldWidget->isVisible());
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(s.ScrollDirection), 0, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.scrollDirection), 0, PatienceMs);
     QCOMPARE(w.FormScroller->interval(), 0);
     QVERIFY(!w.FormScroller->isActive());
     // Nothing moves once the arrow is let go: the picture and what the screen shows of it stay the same
@@ -326,7 +326,7 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
     f.window().FrameText[4]->setText(QStringLiteral("secret-password"));
     f.click(2);
-    QCOMPARE(int(f.state().CurrentStep), 2);
+    QCOMPARE(int(f.state().currentStep), 2);
 
     QWidget *target = caption ? f.window().FormImageTxt[1]->widget() : f.window().FormImage[1]->widget();
     ReleaseCounter counter(target);
@@ -335,8 +335,8 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     xdotoolClick(at, 2);
     // Both clicks are in (or an order went out, hiding the button before its second release): the first
     // moved on to the setup page; the second did not press ANALYSE!.
-    QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().CurrentStep > 3, PatienceMs);
-    QCOMPARE(int(f.state().CurrentStep), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().currentStep > 3, PatienceMs);
+    QCOMPARE(int(f.state().currentStep), 3);
     QCOMPARE(counter.releases, 2);
     QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
     QVERIFY(f.window().FormImage[1]->isVisible());

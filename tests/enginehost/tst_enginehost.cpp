@@ -116,7 +116,7 @@ std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &host
     f->click(1);
     f->window().FrameText[0]->setText(Email);
     f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
+    if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
 }
@@ -124,14 +124,14 @@ std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &host
 void TestEngineHost::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(int(f.state().currentStep), 3);
     QVERIFY(w.FormImage[1]->isVisible());
     QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
     QCOMPARE(w.FrameText[1]->text(), Website);
     QCOMPARE(w.FrameText[2]->text(), Competitors);
     QCOMPARE(w.FrameText[0]->text(), Email);
     QCOMPARE(w.FrameText[4]->text(), Password);
-    QVERIFY(!f.state().OrderAccepted);
+    QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());
 }
 
@@ -157,7 +157,7 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     };
     f->click(1);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).title));
-    QVERIFY(f->state().OrderAccepted);
+    QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     checkOrder(orders[0]);
@@ -166,7 +166,7 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     QVERIFY(loadedEngineModule().isEmpty());
 
     // Once the order is complete the host ends, and every process of the engine with it.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().currentStep), 5, HostWaitMs);
     QVERIFY(!f->wizard->hasBrowser());
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
@@ -239,7 +239,7 @@ void TestEngineHost::hostKilledMidOrderThenRetrySucceeds()
     f->app.onPump = [&] {
         auto *b = f->wizard->findChild<HostedBrowser *>();
         if (killed || !b || b->phase() != HostedBrowser::Phase::Ready ||
-            f->state().OrderId.isEmpty() == formLoaded)
+            f->state().orderId.isEmpty() == formLoaded)
             return;
         killed = b->processId();
         ::kill(pid_t(killed), SIGKILL);
@@ -251,7 +251,7 @@ void TestEngineHost::hostKilledMidOrderThenRetrySucceeds()
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
     QCOMPARE(f->messageBox.asked[0].buttons, MessageButtons::RetryCancel);
-    QVERIFY(f->state().OrderAccepted);
+    QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();
     QVERIFY(!orders.isEmpty());
     checkOrder(orders.last());

@@ -126,7 +126,7 @@ void TestHelpGuide::initTestCase()
                               QStringLiteral("api.example.test"), QStringLiteral("https")};
     HelpWindow *help = HelpWindow::open(m_owner.get(), config);
     QVERIFY(help);
-    m_text = help->RichTextBox(0);
+    m_text = help->textBrowser(0);
     m_doc = new QTextDocument(this);
     m_doc->setDefaultFont(m_text->document()->defaultFont());
     m_doc->setHtml(HelpWindow::guideHtml(config.webHost));

@@ -212,7 +212,7 @@ void TestHelpWindow::startsWithTheDesignClientArea()
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     // 9360 x 9030 twips at 15 twips to a pixel.
     QCOMPARE(help->size(), QSize(624, 602));
-    QCOMPARE(help->RichTextBox(0)->geometry(), QRect(0, 0, 624, 602));
+    QCOMPARE(help->textBrowser(0)->geometry(), QRect(0, 0, 624, 602));
 }
 
 void TestHelpWindow::textAreaStaysFlush_data()
@@ -234,7 +234,7 @@ void TestHelpWindow::textAreaStaysFlush()
     help->resize(800, 640);
     help->resize(size);
     QTRY_COMPARE_WITH_TIMEOUT(help->size(), size, PatienceMs);
-    QTextBrowser *text = help->RichTextBox(0);
+    QTextBrowser *text = help->textBrowser(0);
     QCOMPARE(text->parentWidget(), help);
     QCOMPARE(text->geometry(), help->rect());
 }
@@ -245,17 +245,17 @@ void TestHelpWindow::textAreaFillsAMaximisedWindow()
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
     help->showMaximized();
     QTRY_VERIFY_WITH_TIMEOUT(help->size() != QSize(624, 602), PatienceMs);
-    QCOMPARE(help->RichTextBox(0)->geometry(), help->rect());
+    QCOMPARE(help->textBrowser(0)->geometry(), help->rect());
     help->showNormal();
     QTRY_COMPARE_WITH_TIMEOUT(help->size(), QSize(624, 602), PatienceMs);
-    QCOMPARE(help->RichTextBox(0)->geometry(), help->rect());
+    QCOMPARE(help->textBrowser(0)->geometry(), help->rect());
 }
 
 void TestHelpWindow::picturesFitTheTextWidth()
 {
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
-    QTextBrowser *text = help->RichTextBox(0);
+    QTextBrowser *text = help->textBrowser(0);
 
     auto check = [&](bool atDesignSize) {
         const qreal textWidth =
@@ -300,7 +300,7 @@ void TestHelpWindow::picturesAreDrawnSmoothlyFromTheRightRendition()
     QFETCH(qreal, pixelRatio);
     HelpWindow *help = HelpWindow::open(m_owner.get(), testConfig());
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
-    QTextDocument *doc = help->RichTextBox(0)->document();
+    QTextDocument *doc = help->textBrowser(0)->document();
     QTextObjectInterface *handler = doc->documentLayout()->handlerForObject(QTextFormat::ImageObject);
     QVERIFY(handler);
 
@@ -332,7 +332,7 @@ void TestHelpWindow::reopeningStartsAtTheTop()
 {
     QPointer<HelpWindow> help = HelpWindow::open(m_owner.get(), testConfig());
     QVERIFY(QTest::qWaitForWindowExposed(help, PatienceMs));
-    QTextBrowser *text = help->RichTextBox(0);
+    QTextBrowser *text = help->textBrowser(0);
     const QString stored = text->toHtml();
     QScrollBar *bar = text->verticalScrollBar();
     // The guide is far longer than the window: the user must be able to scroll through it.
@@ -350,9 +350,9 @@ void TestHelpWindow::reopeningStartsAtTheTop()
 
     HelpWindow *again = HelpWindow::open(m_owner.get(), testConfig());
     QVERIFY(QTest::qWaitForWindowExposed(again, PatienceMs));
-    QCOMPARE(again->RichTextBox(0)->verticalScrollBar()->value(), 0);
-    QCOMPARE(again->RichTextBox(0)->textCursor().position(), 0);
-    QCOMPARE(again->RichTextBox(0)->toHtml(), stored);
+    QCOMPARE(again->textBrowser(0)->verticalScrollBar()->value(), 0);
+    QCOMPARE(again->textBrowser(0)->textCursor().position(), 0);
+    QCOMPARE(again->textBrowser(0)->toHtml(), stored);
 }
 
 void TestHelpWindow::openingWhileTheClosedOneAwaitsDeletionGivesAFreshWindow()
@@ -405,8 +405,8 @@ void TestHelpWindow::windowDecoration()
     QCOMPARE(help->font().pointSizeF(), 8.25);
     QCOMPARE(help->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(help->autoFillBackground());
-    QVERIFY(help->RichTextBox(0)->isReadOnly());
-    QCOMPARE(help->RichTextBox(1), nullptr);
+    QVERIFY(help->textBrowser(0)->isReadOnly());
+    QCOMPARE(help->textBrowser(1), nullptr);
 }
 
 QTEST_MAIN(TestHelpWindow)

@@ -76,7 +76,7 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
     f->click(1);
     f->window().FrameText[0]->setText(Email);
     f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
+    if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
 }
@@ -84,7 +84,7 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
 void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(int(f.state().currentStep), 3);
     QVERIFY(w.FormImage[1]->isVisible());
     QVERIFY(w.FormImage[2]->isVisible());
     QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
@@ -93,7 +93,7 @@ void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
     QCOMPARE(w.FrameText[0]->text(), Email);
     QCOMPARE(w.FrameText[4]->text(), Password);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), Email);
-    QVERIFY(!f.state().OrderAccepted);
+    QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());
 }
 
@@ -214,7 +214,7 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     host.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     f->click(1);
     QVERIFY2(f->messageBox.asked.size() == 1, qPrintable(f->messageBox.asked.last().title));
-    QVERIFY(f->state().OrderAccepted);
+    QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     QCOMPARE(orders[0].value("website").toString(), Website);

@@ -103,12 +103,12 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == &w);
 
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 1);
+    QCOMPARE(int(f.state().currentStep), 1);
     // The hint counts as empty, as for a click.
     key(f, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
-    QCOMPARE(int(f.state().CurrentStep), 1);
+    QCOMPARE(int(f.state().currentStep), 1);
 
     // Tab reaches the website field, whose hint goes as it takes the focus.
     key(f, Qt::Key_Tab);
@@ -116,7 +116,7 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(w.FrameText[1]->text(), QString());
     type(f, QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 2);
+    QCOMPARE(int(f.state().currentStep), 2);
 
     // The competitor list, one line each, then the check box after it.
     key(f, Qt::Key_Tab);
@@ -131,7 +131,7 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     key(f, Qt::Key_Space);
     QCOMPARE(w.FrameCheck[0]->value(), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(int(f.state().currentStep), 3);
 
     // E-mail, then password: the order of the fields is the design's.
     key(f, Qt::Key_Tab);
@@ -149,9 +149,9 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(sent.at(QStringLiteral("Item5")), QStringLiteral("http://www.my-shop.example/"));
     QCOMPARE(sent.at(QStringLiteral("Item6")), Competitors.join(QStringLiteral("\r\n")));
     QCOMPARE(sent.at(QStringLiteral("Item7")), QStringLiteral("secret1"));
-    QVERIFY(f.state().OrderAccepted);
+    QVERIFY(f.state().orderAccepted);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 5, 60000);
     QCOMPARE(w.FrameText[3]->text(), QStringLiteral("TVK-KEYS"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-KEYS"));
     key(f, Qt::Key_N, Qt::AltModifier); // Finish
@@ -167,19 +167,19 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
     WizardWindow &w = f.window();
     // Previous is hidden on the first page.
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(int(f.state().currentStep), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(int(f.state().currentStep), 0);
 
     key(f, Qt::Key_N, Qt::AltModifier);
     // The key follows the button, not the page: a hidden button's key is dead wherever it is hidden.
     w.FormImage[2]->setVisible(false);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 1);
+    QCOMPARE(int(f.state().currentStep), 1);
     w.FormImage[2]->setVisible(true);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(int(f.state().currentStep), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
     w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
@@ -193,22 +193,22 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
     f.app.onPump = [&] {
         if (pressedDuringExchange++ > 0)
             return;
-        QCOMPARE(int(f.state().CurrentStep), 4);
+        QCOMPARE(int(f.state().currentStep), 4);
         QVERIFY(!w.FormImage[1]->isVisible());
         key(f, Qt::Key_N, Qt::AltModifier);
         key(f, Qt::Key_P, Qt::AltModifier);
-        QCOMPARE(int(f.state().CurrentStep), 4);
+        QCOMPARE(int(f.state().currentStep), 4);
     };
     key(f, Qt::Key_N, Qt::AltModifier);
     QVERIFY(pressedDuringExchange > 0);
     f.app.onPump = nullptr;
-    QCOMPARE(int(f.state().CurrentStep), 4);
+    QCOMPARE(int(f.state().currentStep), 4);
     QCOMPARE(f.browser->navigations.size(), 1);
     QCOMPARE(f.browser->submissions.size(), 1);
     // And after it, while the analysis is counted down.
     key(f, Qt::Key_N, Qt::AltModifier);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().CurrentStep), 4);
+    QCOMPARE(int(f.state().currentStep), 4);
     QCOMPARE(f.browser->navigations.size(), 1);
     QVERIFY(f.messageBox.asked.isEmpty());
 }
@@ -242,7 +242,7 @@ void TestKeyboard::helpAndCancelKeys()
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
     key(f, Qt::Key_F1);
     QTRY_COMPARE_WITH_TIMEOUT(helpWindows(), 1, Deadline);
-    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(int(f.state().currentStep), 0);
 
     f.window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
@@ -368,16 +368,16 @@ void TestKeyboard::screenReaderPressesPictureButtons()
         actions->doAction(QAccessibleActionInterface::pressAction());
     };
     press(1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 1, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 1, Deadline);
     press(2);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().CurrentStep), 0, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 0, Deadline);
     // Previous is hidden again: pressing it does nothing, not even later. Presses are handled in turn, so
     // once the logo's press has been handled, so has this one.
     press(2);
     press(0);
     QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")},
                               Deadline);
-    QCOMPARE(int(f.state().CurrentStep), 0);
+    QCOMPARE(int(f.state().currentStep), 0);
     const QStringList keys = accessible(w.FormImage[1]->widget())
                                  ->actionInterface()
                                  ->keyBindingsForAction(QAccessibleActionInterface::pressAction());

@@ -49,7 +49,7 @@ void TestPreview::init()
     f = std::make_unique<WizardFixture>();
     f->start();
     f->window().setClientSizeOverride(QSizeF(15120, 10950));
-    f->wizard->Form_Resize();
+    f->wizard->onWindowResized();
 }
 
 void TestPreview::cleanup()
@@ -84,17 +84,17 @@ void TestPreview::drag()
     WizardState &s = f->state();
     for (int button : {1, 2}) {
         w.DragImage->move(0, 0);
-        DragImage_MouseDown(w, s, button, float(grab.x()), float(grab.y()));
-        DragImage_MouseMove(w, s, button, float(to.x()), float(to.y()));
+        onPreviewPressed(w, s, button, float(grab.x()), float(grab.y()));
+        onPreviewMoved(w, s, button, float(to.x()), float(to.y()));
         QCOMPARE(w.DragImage->left(), float(place.x()));
         QCOMPARE(w.DragImage->top(), float(place.y()));
         QCOMPARE(w.DragArrow[0]->isVisible(), arrows[0]);
         QCOMPARE(w.DragArrow[1]->isVisible(), arrows[1]);
         QCOMPARE(w.DragArrow[2]->isVisible(), arrows[2]);
         QCOMPARE(w.DragArrow[3]->isVisible(), arrows[3]);
-        DragImage_MouseUp(w, s, button, 0, 0);
-        QCOMPARE(s.DragState[0], 0);
-        QCOMPARE(s.DragState[1], 0);
+        onPreviewReleased(w, s, button, 0, 0);
+        QCOMPARE(s.drag.grabX, 0);
+        QCOMPARE(s.drag.grabY, 0);
     }
 }
 
@@ -103,10 +103,10 @@ void TestPreview::otherButtonsChangeNothing()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     for (int button : {4, 3}) {
-        DragImage_MouseDown(w, s, button, 500, 500);
-        DragImage_MouseMove(w, s, button, 100, 100);
-        DragImage_MouseUp(w, s, button, 100, 100);
-        QCOMPARE(s.DragState[0], 0);
+        onPreviewPressed(w, s, button, 500, 500);
+        onPreviewMoved(w, s, button, 100, 100);
+        onPreviewReleased(w, s, button, 100, 100);
+        QCOMPARE(s.drag.grabX, 0);
         QCOMPARE(w.DragImage->left(), 0.0f);
         QCOMPARE(w.DragImage->top(), 0.0f);
     }
@@ -122,10 +122,10 @@ void TestPreview::realMouseEventsDrag()
     QCOMPARE(f->window().DragImage->top(), -1200.0f);
     QCOMPARE(pic->pos(), QPoint(-50, -80));
     sendMouse(pic, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(150, 120));
-    QCOMPARE(f->state().DragState[0], 0);
+    QCOMPARE(f->state().drag.grabX, 0);
     // A move with no button pressed marks the pointer as having crossed the picture.
     sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(10, 10));
-    QCOMPARE(f->state().DragState[0], -15);
+    QCOMPARE(f->state().drag.grabX, -15);
 }
 
 void TestPreview::centredWhenTheBoxIsWider()
@@ -133,8 +133,8 @@ void TestPreview::centredWhenTheBoxIsWider()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     w.FrameDragbox->setWidth(12001);
-    DragImage_MouseDown(w, s, 1, 0, 0);
-    DragImage_MouseMove(w, s, 1, -5000, 0);
+    onPreviewPressed(w, s, 1, 0, 0);
+    onPreviewMoved(w, s, 1, -5000, 0);
     // 6000.5 - 5400 = 600.5 rounds to the even 600.
     QCOMPARE(w.DragImage->left(), 600.0f);
     QVERIFY(!w.DragArrow[2]->isVisible());
@@ -146,8 +146,8 @@ void TestPreview::equalWidthsGiveLeftZero()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     w.FrameDragbox->setWidth(10800);
-    DragImage_MouseDown(w, s, 1, 0, 0);
-    DragImage_MouseMove(w, s, 1, -700, 0);
+    onPreviewPressed(w, s, 1, 0, 0);
+    onPreviewMoved(w, s, 1, -700, 0);
     QCOMPARE(w.DragImage->left(), 0.0f);
     QVERIFY(!w.DragArrow[2]->isVisible());
     QVERIFY(!w.DragArrow[3]->isVisible());
@@ -183,14 +183,14 @@ void TestPreview::arrowsScroll()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     w.DragImage->move(startLeft, startTop);
-    s.DragState[0] = dragOriginX;
-    DragArrow_MouseDown(w, s, arrow);
-    QCOMPARE(int(s.ScrollDirection), arrow + 1);
-    f->wizard->FormScroller_Timer();
+    s.drag.grabX = dragOriginX;
+    onArrowPressed(w, s, arrow);
+    QCOMPARE(int(s.scrollDirection), arrow + 1);
+    f->wizard->onTimerTick();
     QCOMPARE(w.DragImage->left(), left);
     QCOMPARE(w.DragImage->top(), top);
-    DragArrow_MouseUp(w, s, arrow);
-    QCOMPARE(int(s.ScrollDirection), 0);
+    onArrowReleased(w, s, arrow);
+    QCOMPARE(int(s.scrollDirection), 0);
 }
 
 void TestPreview::arrowSetsTheTimerPeriod()
@@ -220,14 +220,14 @@ void TestPreview::ticksWithNoArrowHeld()
     WizardState &s = f->state();
     // Origin 0: every tick takes 15 more off the left, down to the edge.
     w.DragImage->move(D + 20, 0);
-    f->wizard->FormScroller_Timer();
+    f->wizard->onTimerTick();
     QCOMPARE(w.DragImage->left(), D + 5);
-    f->wizard->FormScroller_Timer();
+    f->wizard->onTimerTick();
     QCOMPARE(w.DragImage->left(), D);
     // Origin -15: ticks change nothing.
-    s.DragState[0] = -15;
+    s.drag.grabX = -15;
     w.DragImage->move(-300, -300);
-    f->wizard->FormScroller_Timer();
+    f->wizard->onTimerTick();
     QCOMPARE(w.DragImage->left(), -300.0f);
     QCOMPARE(w.DragImage->top(), -300.0f);
 }
@@ -237,12 +237,12 @@ void TestPreview::relayoutNudgeAfterButtonlessMove()
     WizardWindow &w = f->window();
     w.DragImage->move(-40, -500);
     sendMouse(w.DragImage->widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 3));
-    QCOMPARE(f->state().DragState[0], -15);
-    f->wizard->Form_Resize();
+    QCOMPARE(f->state().drag.grabX, -15);
+    f->wizard->onWindowResized();
     QCOMPARE(w.DragImage->left(), -25.0f);
-    f->wizard->Form_Resize();
+    f->wizard->onWindowResized();
     QCOMPARE(w.DragImage->left(), -10.0f);
-    f->wizard->Form_Resize();
+    f->wizard->onWindowResized();
     QCOMPARE(w.DragImage->left(), 0.0f);
     QCOMPARE(w.DragImage->top(), -500.0f);
 }

@@ -21,7 +21,7 @@ Geometry geometryOf(const Control *c)
 void layoutAt(WizardFixture &f, float w, float h)
 {
     f.window().setClientSizeOverride(QSizeF(w, h));
-    f.wizard->Form_Resize();
+    f.wizard->onWindowResized();
 }
 
 #define COMPARE_GEOMETRY(control, l, t, w, h)                                                                \
@@ -83,7 +83,7 @@ void TestRelayout::commonPartAtDesignSize()
     QCOMPARE(w.FormImageIco[3]->top(), 10190.0f);
     COMPARE_GEOMETRY(w.FormImage[4], 2230, 10130, 1470, 420);
     QCOMPARE(w.FormImageIco[4]->left(), 3185.5f);
-    QCOMPARE(f.state().LayoutWidth, 2520);
+    QCOMPARE(f.state().layoutWidth, 2520);
     for (int k = 0; k < 6; ++k) {
         COMPARE_GEOMETRY(w.FormShape[k], 2520 * k, 15, 2520, 180);
         COMPARE_GEOMETRY(w.FormShapeTxt[k], 2520 * k, 480, 2520, 375);
@@ -172,7 +172,7 @@ void TestRelayout::largeWindow()
     WizardWindow &w = f.window();
     // The headline never gets wider than 20000 twips.
     QCOMPARE(w.FormLabel[2]->width(), 20000.0f);
-    QCOMPARE(f.state().LayoutWidth, 6000);
+    QCOMPARE(f.state().layoutWidth, 6000);
     QCOMPARE(w.FormShape[5]->left(), 30000.0f);
     QCOMPARE(w.FormShapeArrow[5]->left(), 32888.0f);
     COMPARE_GEOMETRY(w.FormImage[1], 33560, 23180, 2040, 420);
@@ -205,7 +205,7 @@ void TestRelayout::columnWidthRoundsHalvesToEven()
     WizardFixture f;
     f.start();
     layoutAt(f, width, 10950);
-    QCOMPARE(f.state().LayoutWidth, column);
+    QCOMPARE(f.state().layoutWidth, column);
     QCOMPARE(f.window().FormShape[5]->left(), float(5 * column));
 }
 
@@ -243,7 +243,7 @@ void TestRelayout::narrowWindowRefusesNegativeWidths()
         QCOMPARE(w.FormLabel[11]->width(), 7965.0f); // -4155 refused
     }
     // Later steps of the common part ran all the same.
-    QCOMPARE(f.state().LayoutWidth, 500);
+    QCOMPARE(f.state().layoutWidth, 500);
     QCOMPARE(w.FormShape[5]->left(), 2500.0f);
 }
 
@@ -261,7 +261,7 @@ void TestRelayout::zeroClientSize()
     QCOMPARE(w.FormBackground->top(), -1200.0f);
     QCOMPARE(w.FormImage[1]->left(), -2440.0f);
     QCOMPARE(w.FormImage[1]->top(), -820.0f);
-    QCOMPARE(f.state().LayoutWidth, 0);
+    QCOMPARE(f.state().layoutWidth, 0);
     QCOMPARE(w.FormFrame[0]->height(), 7110.0f); // -3840 refused
     QCOMPARE(w.FormFrame[0]->width(), 0.0f);
     // Back at a normal size everything is recomputed.

@@ -49,7 +49,7 @@ void TestAnalysisWait::spinnerTurnsOnePlacePerTick()
         QCOMPARE(full[k], design[k]);
     QCOMPARE(full[12], full[11]);
     QVERIFY(!w.FrameWaiting[12]->isVisible());
-    QCOMPARE(f.state().CompletionTicks, 0); // nothing counted before acceptance
+    QCOMPARE(f.state().completionTicks, 0); // nothing counted before acceptance
 }
 
 void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
@@ -71,10 +71,10 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
     int ticks = 0;
     f.messageBox.whileOpen = [&](const FakeMessageBox::Question &) {
         for (; ticks < 3; ++ticks)
-            f.wizard->FormScroller_Timer();
+            f.wizard->onTimerTick();
     };
     f.click(1);
-    QCOMPARE(int(f.state().CurrentStep), 3);
+    QCOMPARE(int(f.state().currentStep), 3);
     QCOMPARE(f.window().FormScroller->interval(), 50);
     const QList<qint64> paused = ring(f.window());
     QCOMPARE(paused[0], design[3]);
@@ -82,7 +82,7 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
     ticks = 2;
     f.click(1);
     QCOMPARE(ring(f.window())[0], design[4]);
-    QCOMPARE(f.state().CompletionTicks, 0);
+    QCOMPARE(f.state().completionTicks, 0);
 }
 
 void TestAnalysisWait::completionWritesAndShows_data()
@@ -112,20 +112,20 @@ void TestAnalysisWait::completionWritesAndShows()
     f.window().FormImageTxt[1]->setVisible(false);
     f.window().FormImageIco[1]->setVisible(false);
     f.window().FormScroller->setInterval(50);
-    f.state().OrderAccepted = true;
-    f.state().EstimatedTime = estimate;
-    f.state().OrderId = id;
+    f.state().orderAccepted = true;
+    f.state().estimatedTime = estimate;
+    f.state().orderId = id;
     for (int i = 1; i < 50; ++i) {
         analysisTick(f.window(), f.state(), f.settings, {});
-        QCOMPARE(int(f.state().CurrentStep), 4);
+        QCOMPARE(int(f.state().currentStep), 4);
     }
     QVERIFY(f.settings.writes.isEmpty());
     const qint64 before = f.window().FrameWaiting[0]->picture().cacheKey();
-    f.wizard->FormScroller_Timer();
+    f.wizard->onTimerTick();
     // The completing tick turns the spinner once more, then shows page 5.
     QVERIFY(f.window().FrameWaiting[0]->picture().cacheKey() != before);
-    QCOMPARE(int(f.state().CurrentStep), 5);
-    QCOMPARE(f.state().CompletionTicks, 50);
+    QCOMPARE(int(f.state().currentStep), 5);
+    QCOMPARE(f.state().completionTicks, 50);
     QVERIFY(f.window().FormFrame[5]->isVisible());
     QVERIFY(!f.window().FormFrame[4]->isVisible());
     QVERIFY(f.window().FormShape[5]->isVisible());
@@ -149,9 +149,9 @@ void TestAnalysisWait::emptyLastIdMeansNoSuffixNextTime()
         WizardFixture f;
         f.start();
         f.wizard->pageChange(0, 4);
-        f.state().OrderAccepted = true;
+        f.state().orderAccepted = true;
         for (int i = 0; i < 50; ++i)
-            f.wizard->FormScroller_Timer();
+            f.wizard->onTimerTick();
         QCOMPARE(f.settings.value(QStringLiteral("LastID")), QString());
         stored.values = f.settings.values;
     }

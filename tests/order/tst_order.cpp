@@ -78,7 +78,7 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
     f->click(1);
     f->window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
     f->window().FrameText[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
-    if (int(f->state().CurrentStep) != 3)
+    if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
 }
@@ -90,12 +90,12 @@ void TestOrder::acceptedOrderEndToEnd()
     auto f = wizardOnSetup(service.hostAndPort());
     pressAnalyse(*f);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
-    QCOMPARE(int(f->state().CurrentStep), 4);
-    QVERIFY(f->state().OrderAccepted);
+    QCOMPARE(int(f->state().currentStep), 4);
+    QVERIFY(f->state().orderAccepted);
     QCOMPARE(f->settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
 
     // The real timer completes the order 50 ticks later.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().currentStep), 5, 60000);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     const QJsonObject order = orders[0];
@@ -127,7 +127,7 @@ void TestOrder::outdatedVersion()
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
     QVERIFY(f->messageBox.asked[0].text.contains(QStringLiteral("a newer version (1.0.1) is availible?")));
     QCOMPARE(f->launcher.opened, QList<QString>{"http://www.tavik.example/downloads/"});
-    QCOMPARE(int(f->state().CurrentStep), 3);
+    QCOMPARE(int(f->state().currentStep), 3);
     QVERIFY(service.orders().isEmpty());
 }
 
@@ -139,7 +139,7 @@ void TestOrder::unreachableHostRetryThenCancel()
     pressAnalyse(*f);
     QCOMPARE(f->messageBox.asked.size(), 2);
     QCOMPARE(f->messageBox.asked[1].title, QStringLiteral("Connectivity Issues?"));
-    QCOMPARE(int(f->state().CurrentStep), 3);
+    QCOMPARE(int(f->state().currentStep), 3);
     QVERIFY(f->window().FormImage[1]->isVisible());
     QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
 }
@@ -152,8 +152,8 @@ void TestOrder::titleDifferingInCase()
     pressAnalyse(*f);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-    QVERIFY(!f->state().OrderAccepted);
-    QCOMPARE(int(f->state().CurrentStep), 3);
+    QVERIFY(!f->state().orderAccepted);
+    QCOMPARE(int(f->state().currentStep), 3);
 }
 
 void TestOrder::confirmationTitleAsItReads_data()
@@ -182,20 +182,20 @@ void TestOrder::confirmationTitleAsItReads()
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     const QString id = orders[0].value("order").toString();
-    QCOMPARE(f->state().OrderId, id);
+    QCOMPARE(f->state().orderId, id);
     if (switches.contains(QStringLiteral("--spaced-id")))
         QVERIFY2(id.contains(QStringLiteral("  ")), qPrintable(id));
-    QCOMPARE(f->state().OrderAccepted, accepted);
+    QCOMPARE(f->state().orderAccepted, accepted);
     if (!accepted) {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-        QCOMPARE(int(f->state().CurrentStep), 3);
+        QCOMPARE(int(f->state().currentStep), 3);
         return;
     }
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     for (int i = 0; i < 50; ++i)
-        f->wizard->FormScroller_Timer();
-    QCOMPARE(int(f->state().CurrentStep), 5);
+        f->wizard->onTimerTick();
+    QCOMPARE(int(f->state().currentStep), 5);
     QCOMPARE(f->window().FrameText[3]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
 }
@@ -208,10 +208,10 @@ void TestOrder::emptyIdentification()
     f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
     pressAnalyse(*f);
     QVERIFY(f->messageBox.asked.isEmpty());
-    QVERIFY(f->state().OrderAccepted);
+    QVERIFY(f->state().orderAccepted);
     for (int i = 0; i < 50; ++i)
-        f->wizard->FormScroller_Timer();
-    QCOMPARE(int(f->state().CurrentStep), 5);
+        f->wizard->onTimerTick();
+    QCOMPARE(int(f->state().currentStep), 5);
     QCOMPARE(f->window().FrameText[3]->text(), QString());
     QVERIFY(f->settings.values.contains(QStringLiteral("Tavik Wizard/Menu/LastID")));
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), QString());
@@ -229,8 +229,8 @@ void TestOrder::retryAfterFailedConfirmationReadsAfresh()
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 2);
     QVERIFY(orders[0].value("order") != orders[1].value("order"));
-    QCOMPARE(f->state().OrderId, orders[1].value("order").toString());
-    QCOMPARE(int(f->state().CurrentStep), 3);
+    QCOMPARE(f->state().orderId, orders[1].value("order").toString());
+    QCOMPARE(int(f->state().currentStep), 3);
 }
 
 void TestOrder::valuesFilledByScript()
@@ -241,9 +241,9 @@ void TestOrder::valuesFilledByScript()
     auto f = wizardOnSetup(service.hostAndPort());
     pressAnalyse(*f);
     QVERIFY(f->messageBox.asked.isEmpty());
-    QVERIFY(f->state().OrderAccepted);
-    QCOMPARE(f->state().EstimatedTime, QStringLiteral("5 working days"));
-    QCOMPARE(f->state().OrderId, service.orders().value(0).value("order").toString());
+    QVERIFY(f->state().orderAccepted);
+    QCOMPARE(f->state().estimatedTime, QStringLiteral("5 working days"));
+    QCOMPARE(f->state().orderId, service.orders().value(0).value("order").toString());
 }
 
 void TestOrder::missingElement()
@@ -287,8 +287,8 @@ void TestOrder::waitLimit()
     QCOMPARE(f->app.endCount, 0);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-    QCOMPARE(int(f->state().CurrentStep), 3);
-    QVERIFY(!f->state().OrderAccepted);
+    QCOMPARE(int(f->state().currentStep), 3);
+    QVERIFY(!f->state().orderAccepted);
     QVERIFY(service.requestLog().contains(QStringLiteral("(endless)")));
     // It never gives up before the limit.
     QVERIFY2(timer.elapsed() >= limitMs, qPrintable(QString::number(timer.elapsed())));
@@ -312,7 +312,7 @@ void TestOrder::cancelDuringWait()
     auto f = wizardOnSetup(service.hostAndPort());
     bool pressed = false;
     f->app.onPump = [&] {
-        if (f->state().CurrentStep != 4 || pressed ||
+        if (f->state().currentStep != 4 || pressed ||
             !service.requestLog().contains(QStringLiteral("(endless)")))
             return;
         pressed = true;
@@ -326,7 +326,7 @@ void TestOrder::cancelDuringWait()
     QCOMPARE(f->app.endCount, 1);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Cancel Tavik?"));
-    QVERIFY(!f->state().OrderAccepted);
+    QVERIFY(!f->state().orderAccepted);
     // The engine goes with the wizard, before the application.
     f.reset();
 }

@@ -180,7 +180,7 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
     f->click(1);
     f->window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
     f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
+    if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
@@ -196,8 +196,8 @@ qint64 TestHostileService::placeOrder(WizardFixture &f)
 
 void TestHostileService::complete(WizardFixture &f)
 {
-    for (int i = 0; i < 50 && f.state().CurrentStep == 4; ++i)
-        f.wizard->FormScroller_Timer();
+    for (int i = 0; i < 50 && f.state().currentStep == 4; ++i)
+        f.wizard->onTimerTick();
 }
 
 void TestHostileService::faults_data()
@@ -261,16 +261,16 @@ void TestHostileService::faults()
     }
 
     qInfo("the exchange took %lld ms", placeOrder(*f));
-    QCOMPARE(f->state().OrderAccepted, accepted);
+    QCOMPARE(f->state().orderAccepted, accepted);
     if (accepted) {
         QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
-        QCOMPARE(int(f->state().CurrentStep), 4);
+        QCOMPARE(int(f->state().currentStep), 4);
         complete(*f);
-        QCOMPARE(int(f->state().CurrentStep), 5);
+        QCOMPARE(int(f->state().currentStep), 5);
     } else {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().CurrentStep), 3);
+        QCOMPARE(int(f->state().currentStep), 3);
         QVERIFY(f->window().FormImage[1]->isVisible());
     }
     // No window of the page's making appeared.
@@ -311,10 +311,10 @@ void TestHostileService::sentToAnotherHost()
     auto f = wizardOnSetup(hostAndPort);
     qInfo("the exchange took %lld ms", placeOrder(*f));
 
-    QVERIFY(!f->state().OrderAccepted);
+    QVERIFY(!f->state().orderAccepted);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-    QCOMPARE(int(f->state().CurrentStep), 3);
+    QCOMPARE(int(f->state().currentStep), 3);
     const QString log = elsewhere.requestLog();
     QVERIFY2(!log.contains(QLatin1String("POST")), qPrintable(log));
     QVERIFY2(elsewhere.orders().isEmpty(), "the other server recorded an order");
@@ -333,10 +333,10 @@ void TestHostileService::untrustedCertificate()
     {
         auto f = wizardOnSetup(tls.hostAndPort(), QStringLiteral("https"));
         placeOrder(*f);
-        QVERIFY(!f->state().OrderAccepted);
+        QVERIFY(!f->state().orderAccepted);
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().CurrentStep), 3);
+        QCOMPARE(int(f->state().currentStep), 3);
     }
     QVERIFY2(tls.handshakes > 0, "the engine never tried the TLS server");
     QCOMPARE(tls.sessions, 0);
@@ -346,7 +346,7 @@ void TestHostileService::untrustedCertificate()
     QVERIFY(plain.start());
     auto f = wizardOnSetup(plain.hostAndPort(), QStringLiteral("https"));
     placeOrder(*f);
-    QVERIFY(!f->state().OrderAccepted);
+    QVERIFY(!f->state().orderAccepted);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, Connectivity);
     const QString log = plain.requestLog();
@@ -364,16 +364,16 @@ void TestHostileService::markupInValuesStaysText()
     const QString designText = f->window().FormLabel[17]->caption();
     placeOrder(*f);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
-    QVERIFY(f->state().OrderAccepted);
+    QVERIFY(f->state().orderAccepted);
     complete(*f);
-    QCOMPARE(int(f->state().CurrentStep), 5);
+    QCOMPARE(int(f->state().currentStep), 5);
 
-    const QString estimate = f->state().EstimatedTime;
+    const QString estimate = f->state().estimatedTime;
     QVERIFY2(estimate.startsWith(QLatin1String("<b>3 days</b> & \"soon\" <script>")), qPrintable(estimate));
     const QString id = service.orders().value(0).value(QStringLiteral("order")).toString();
     QVERIFY2(id.contains(QLatin1String("<i>")) && id.contains(QLatin1String("</title><script>")),
              qPrintable(id));
-    QCOMPARE(f->state().OrderId, id);
+    QCOMPARE(f->state().orderId, id);
 
     // The identification field shows the identification, character for character.
     QCOMPARE(f->window().FrameText[3]->text(), id);
@@ -442,19 +442,19 @@ void TestHostileService::hugeEstimate()
     QVERIFY(service.start({QStringLiteral("--huge-item1=%1").arg(bytes)}));
     auto f = wizardOnSetup(service.hostAndPort());
     qInfo("the exchange took %lld ms", placeOrder(*f));
-    QCOMPARE(f->state().EstimatedTime.toUtf8().size(), bytes);
-    QCOMPARE(f->state().OrderAccepted, accepted);
+    QCOMPARE(f->state().estimatedTime.toUtf8().size(), bytes);
+    QCOMPARE(f->state().orderAccepted, accepted);
     if (!accepted) {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().CurrentStep), 3);
+        QCOMPARE(int(f->state().currentStep), 3);
         return;
     }
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     QElapsedTimer took;
     took.start();
     complete(*f);
-    QCOMPARE(int(f->state().CurrentStep), 5);
+    QCOMPARE(int(f->state().currentStep), 5);
     f->window().repaint();
     qInfo("completion and a repaint took %lld ms", took.elapsed());
     QVERIFY(

@@ -94,8 +94,8 @@ private:
         }
         if (!m_shown)
             return;
-        if (s.CurrentStep != m_step) {
-            m_step = s.CurrentStep;
+        if (s.currentStep != m_step) {
+            m_step = s.currentStep;
             QJsonObject at;
             const char *buttons[] = {"logo", "continue", "previous", "cancel", "help"};
             for (int i = 0; i < 5; ++i) {
@@ -110,8 +110,8 @@ private:
             }
             say({{"event", "step"}, {"step", int(m_step)}, {"at", at}});
         }
-        if (s.CompetitorCount != m_captures) {
-            m_captures = s.CompetitorCount;
+        if (s.competitorCount != m_captures) {
+            m_captures = s.competitorCount;
             const QStringList lines = w.FrameText[2]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", m_captures},
@@ -131,12 +131,12 @@ private:
                 say({{"event", "browser"}, {"busy", busy}, {"load", m_loads}});
             }
         }
-        if (s.OrderAccepted != m_accepted) {
-            m_accepted = s.OrderAccepted;
+        if (s.orderAccepted != m_accepted) {
+            m_accepted = s.orderAccepted;
             say({{"event", "accepted"}, {"accepted", m_accepted}});
         }
-        if (s.TrayShown != m_tray) {
-            m_tray = s.TrayShown;
+        if (s.trayShown != m_tray) {
+            m_tray = s.trayShown;
             say({{"event", "tray"}, {"shown", m_tray}});
         }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -238,7 +238,7 @@ int main(int argc, char *argv[])
         if (holdCompletion) {
             TimerControl &timer = *wizard.window().FormScroller;
             timer.onTick = [&wizard, tick = timer.onTick] {
-                if (!(wizard.state().OrderAccepted && wizard.state().CurrentStep == 4))
+                if (!(wizard.state().orderAccepted && wizard.state().currentStep == 4))
                     tick();
             };
         }

@@ -164,11 +164,11 @@ int main(int argc, char **argv)
             QElapsedTimer took;
             took.start();
             if (what == QLatin1String("show"))
-                notifier.Form_ShowTrayIcon(name, title, message);
+                notifier.showIcon(name, title, message);
             else if (what == QLatin1String("change"))
-                notifier.Form_ChangeTrayIcon(name, title, message);
+                notifier.updateIcon(name, title, message);
             else if (what == QLatin1String("hide"))
-                notifier.Form_HideTrayIcon();
+                notifier.hideIcon();
             else if (what == QLatin1String("inspect")) {
                 say(inspect(shell));
                 continue;

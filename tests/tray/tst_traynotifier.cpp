@@ -71,7 +71,7 @@ private slots:
 
     void showFillsTheWholeRecordAndAdds()
     {
-        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
 
         QCOMPARE(shell->calls.size(), size_t(1));
         const Call &call = shell->calls[0];
@@ -79,20 +79,20 @@ private slots:
         QVERIFY(call.trayShownDuringCall);
         QVERIFY(shown);
         const NotifyIconData &r = call.record;
-        QCOMPARE(r.cbSize, 488u);
-        QCOMPARE(r.hWnd, 0x2a51u);
-        QCOMPARE(r.uID, 1u);
-        QCOMPARE(r.uFlags, 23u);
-        QCOMPARE(r.uCallbackMessage, 512u);
-        QCOMPARE(r.hIcon.cacheKey(), icon.cacheKey());
-        QCOMPARE(r.szTip, field(Name, 128));
-        QCOMPARE(r.dwState, 0u);
-        QCOMPARE(r.dwStateMask, 0u);
-        QCOMPARE(r.szInfo, field(Message, 256));
-        QCOMPARE(r.uTimeout, 1u);
-        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
-        QCOMPARE(r.dwInfoFlags, 0u);
-        QCOMPARE(NotifyIconData::fieldText(r.szInfo), Message);
+        QCOMPARE(r.recordSize, 488u);
+        QCOMPARE(r.windowId, 0x2a51u);
+        QCOMPARE(r.iconId, 1u);
+        QCOMPARE(r.flags, 23u);
+        QCOMPARE(r.callbackMessage, 512u);
+        QCOMPARE(r.icon.cacheKey(), icon.cacheKey());
+        QCOMPARE(r.tip, field(Name, 128));
+        QCOMPARE(r.state, 0u);
+        QCOMPARE(r.stateMask, 0u);
+        QCOMPARE(r.info, field(Message, 256));
+        QCOMPARE(r.timeout, 1u);
+        QCOMPARE(r.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        QCOMPARE(r.infoFlags, 0u);
+        QCOMPARE(NotifyIconData::fieldText(r.info), Message);
     }
 
     void fixedField_data()
@@ -132,73 +132,73 @@ private slots:
         const QString address = QStringLiteral("http://www.example.com/") + QString(400, QLatin1Char('p'));
         const QString message =
             QStringLiteral("Added New Competitor URL:\r\n\"") + address + QLatin1Char('"');
-        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (7)"), message);
+        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (7)"), message);
         const NotifyIconData &r = shell->calls.back().record;
-        QCOMPARE(r.szInfo.size(), 256);
-        QCOMPARE(NotifyIconData::fieldText(r.szInfo), message.left(255));
-        QCOMPARE(r.szInfo.at(255), QChar(0));
+        QCOMPARE(r.info.size(), 256);
+        QCOMPARE(NotifyIconData::fieldText(r.info), message.left(255));
+        QCOMPARE(r.info.at(255), QChar(0));
     }
 
     void showWithoutTitleAddsATooltipOnly()
     {
-        notifier->Form_ShowTrayIcon(Name, QString(), Message);
+        notifier->showIcon(Name, QString(), Message);
         const NotifyIconData &r = shell->calls.back().record;
         QCOMPARE(shell->calls.back().message, TrayMessage::Add);
-        QCOMPARE(r.szTip, field(Name, 128));
-        QVERIFY(r.szInfo.isEmpty());
-        QVERIFY(r.szInfoTitle.isEmpty());
-        QCOMPARE(r.uFlags, 23u);
+        QCOMPARE(r.tip, field(Name, 128));
+        QVERIFY(r.info.isEmpty());
+        QVERIFY(r.infoTitle.isEmpty());
+        QCOMPARE(r.flags, 23u);
     }
 
     void changeSetsTextsOnlyAndModifies()
     {
-        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
         // Whatever else is in the record stays as it is.
-        data.dwInfoFlags = 4;
-        data.uTimeout = 9;
+        data.infoFlags = 4;
+        data.timeout = 9;
         const QString second = QStringLiteral("Added New Competitor URL:\r\n\"http://b.example/\"");
-        notifier->Form_ChangeTrayIcon(QStringLiteral("Tavik"), QStringLiteral("Tavik Wizard (2)"), second);
+        notifier->updateIcon(QStringLiteral("Tavik"), QStringLiteral("Tavik Wizard (2)"), second);
 
         QCOMPARE(shell->calls.size(), size_t(2));
         const Call &call = shell->calls[1];
         QCOMPARE(call.message, TrayMessage::Modify);
         QVERIFY(call.trayShownDuringCall);
         const NotifyIconData &r = call.record;
-        QCOMPARE(r.szTip, field(QStringLiteral("Tavik"), 128));
-        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
-        QCOMPARE(r.szInfo, field(second, 256));
-        QCOMPARE(r.dwInfoFlags, 4u);
-        QCOMPARE(r.uTimeout, 9u);
-        QCOMPARE(r.uFlags, 23u);
-        QCOMPARE(r.hWnd, 0x2a51u);
+        QCOMPARE(r.tip, field(QStringLiteral("Tavik"), 128));
+        QCOMPARE(r.infoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
+        QCOMPARE(r.info, field(second, 256));
+        QCOMPARE(r.infoFlags, 4u);
+        QCOMPARE(r.timeout, 9u);
+        QCOMPARE(r.flags, 23u);
+        QCOMPARE(r.windowId, 0x2a51u);
     }
 
     void changeWithoutTitleKeepsTheLastBalloon()
     {
-        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
-        notifier->Form_ChangeTrayIcon(QStringLiteral("Other"), QString(), QStringLiteral("ignored"));
+        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        notifier->updateIcon(QStringLiteral("Other"), QString(), QStringLiteral("ignored"));
         const NotifyIconData &r = shell->calls.back().record;
         QCOMPARE(shell->calls.back().message, TrayMessage::Modify);
-        QCOMPARE(r.szTip, field(QStringLiteral("Other"), 128));
-        QCOMPARE(r.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
-        QCOMPARE(r.szInfo, field(Message, 256));
+        QCOMPARE(r.tip, field(QStringLiteral("Other"), 128));
+        QCOMPARE(r.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        QCOMPARE(r.info, field(Message, 256));
     }
 
     void hideOnAnUnfilledRecordSetsItsIdentity()
     {
         shown = true;
-        notifier->Form_HideTrayIcon();
+        notifier->hideIcon();
         QCOMPARE(shell->calls.size(), size_t(1));
         const Call &call = shell->calls[0];
         QCOMPARE(call.message, TrayMessage::Delete);
         QVERIFY(!call.trayShownDuringCall);
         QVERIFY(!shown);
-        QCOMPARE(call.record.cbSize, 488u);
-        QCOMPARE(call.record.hWnd, 0x2a51u);
-        QCOMPARE(call.record.uID, 1u);
-        QCOMPARE(call.record.uFlags, 0u);
-        QVERIFY(call.record.szTip.isEmpty());
-        QVERIFY(call.record.hIcon.isNull());
+        QCOMPARE(call.record.recordSize, 488u);
+        QCOMPARE(call.record.windowId, 0x2a51u);
+        QCOMPARE(call.record.iconId, 1u);
+        QCOMPARE(call.record.flags, 0u);
+        QVERIFY(call.record.tip.isEmpty());
+        QVERIFY(call.record.icon.isNull());
     }
 
     void captureRoundTrip()
@@ -206,32 +206,32 @@ private slots:
         // Two captures, leave the page, come back and capture again: add, modify, delete, add, with the
         // count going on.
         const auto title = [](int n) { return QStringLiteral("Tavik Wizard (%1)").arg(n); };
-        notifier->Form_ShowTrayIcon(Name, title(1), Message);
-        notifier->Form_ChangeTrayIcon(Name, title(2), Message);
-        notifier->Form_HideTrayIcon();
-        notifier->Form_ShowTrayIcon(Name, title(3), Message);
+        notifier->showIcon(Name, title(1), Message);
+        notifier->updateIcon(Name, title(2), Message);
+        notifier->hideIcon();
+        notifier->showIcon(Name, title(3), Message);
 
         QCOMPARE(shell->calls.size(), size_t(4));
         const TrayMessage expected[] = {TrayMessage::Add, TrayMessage::Modify, TrayMessage::Delete,
                                         TrayMessage::Add};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(shell->calls[i].message, expected[i]);
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[1].record.szInfoTitle), title(2));
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[1].record.infoTitle), title(2));
         // The record handed to delete still carries the last texts; the shell does not care.
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[2].record.szInfoTitle), title(2));
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[3].record.szInfoTitle), title(3));
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[2].record.infoTitle), title(2));
+        QCOMPARE(NotifyIconData::fieldText(shell->calls[3].record.infoTitle), title(3));
         QVERIFY(shown);
     }
 
     void shellErrorsEndTheRoutinesSilently()
     {
         shell->throwOnCall = true;
-        notifier->Form_ShowTrayIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
         QVERIFY(shown); // set before the call, as the calls made
-        QCOMPARE(data.szInfoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
-        notifier->Form_ChangeTrayIcon(Name, QStringLiteral("Tavik Wizard (2)"), Message);
-        QCOMPARE(data.szInfoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
-        notifier->Form_HideTrayIcon();
+        QCOMPARE(data.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        notifier->updateIcon(Name, QStringLiteral("Tavik Wizard (2)"), Message);
+        QCOMPARE(data.infoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
+        notifier->hideIcon();
         QVERIFY(!shown);
         QCOMPARE(shell->calls.size(), size_t(3));
     }

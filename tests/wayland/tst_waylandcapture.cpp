@@ -83,7 +83,7 @@ private slots:
         f.click(1);
         f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
         f.click(1);
-        QCOMPARE(f.state().CurrentStep, 2);
+        QCOMPARE(f.state().currentStep, 2);
 
         // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
         QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
@@ -94,7 +94,7 @@ private slots:
             const QString address = QStringLiteral("https://rival-%1.example/offers").arg(i);
             QVERIFY(copy(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), address}));
             expected << address;
-            QTRY_COMPARE_WITH_TIMEOUT(f.state().CompetitorCount, i, PatienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(f.state().competitorCount, i, PatienceMs);
         }
         QVERIFY(!f.window().isActiveWindow());
         QCOMPARE(f.window().FrameText[2]->text().split(QStringLiteral("\r\n")), expected);
@@ -114,15 +114,15 @@ private slots:
             QVERIFY2(took.elapsed() < AnsweringMs, qPrintable(QString::number(took.elapsed())));
             QTest::qWait(100);
         }
-        QCOMPARE(f.state().CompetitorCount, 10);
+        QCOMPARE(f.state().competitorCount, 10);
         QVERIFY(copy(QStringLiteral("wl-copy"),
                      {QStringLiteral("--foreground"), QStringLiteral("https://rival-11.example/")}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.state().CompetitorCount, 11, PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state().competitorCount, 11, PatienceMs);
 
         // Back on the wizard, the list goes on to the next page.
         QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
         f.click(1);
-        QCOMPARE(f.state().CurrentStep, 3);
+        QCOMPARE(f.state().currentStep, 3);
     }
 };
 

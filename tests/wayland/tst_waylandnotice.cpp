@@ -108,11 +108,11 @@ private slots:
         WizardFixture f(WizardFixture::testConfig(), platform.platform().clipboard);
         f.start();
         f.click(Buttons::Continue);
-        QCOMPARE(f.state().CurrentStep, 1);
+        QCOMPARE(f.state().currentStep, 1);
         QVERIFY(m_server.bodies.isEmpty()); // nothing is said before the competitor page looks
         f.window().FrameText[Fields::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
         f.click(Buttons::Continue);
-        QCOMPARE(f.state().CurrentStep, 2);
+        QCOMPARE(f.state().currentStep, 2);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_server.bodies.size(), 1, PatienceMs);
         QVERIFY2(m_server.bodies[0].contains(QStringLiteral("only while its window is in front")),
@@ -125,9 +125,9 @@ private slots:
             ten << QStringLiteral("https://rival-%1.example/").arg(i);
         f.window().FrameText[Fields::Competitors]->setText(ten.join(QStringLiteral("\r\n")));
         f.click(Buttons::Continue);
-        QCOMPARE(f.state().CurrentStep, 3);
+        QCOMPARE(f.state().currentStep, 3);
         f.click(Buttons::Previous);
-        QCOMPARE(f.state().CurrentStep, 2);
+        QCOMPARE(f.state().currentStep, 2);
         QTest::qWait(1500);
         QCOMPARE(m_server.bodies.size(), 1);
     }

@@ -69,7 +69,7 @@ ButtonState expectedButtons(int page)
 void verifyPage(WizardFixture &f, int page)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), page);
+    QCOMPARE(int(f.state().currentStep), page);
     for (int k = 0; k < 6; ++k) {
         QCOMPARE(w.FormFrame[k]->isVisible(), k == page);
         QCOMPARE(w.FormShape[k]->isVisible(), k == page);
@@ -132,7 +132,7 @@ TickTraces traces(WizardFixture &f)
     WizardWindow &w = f.window();
     return {w.DragImage->top(),        w.DragImage->left(),  f.clipboard.reads,
             w.FrameText[2]->text(),    f.tray.calls.size(),  w.FrameWaiting[0]->picture().cacheKey(),
-            f.state().CompletionTicks, f.state().CurrentStep};
+            f.state().completionTicks, f.state().currentStep};
 }
 
 } // namespace
@@ -268,12 +268,12 @@ void TestNavigation::continueChecks()
         };
     };
     f.app.onPump = [&] {
-        if (f.state().CurrentStep == 4 && !f.app.ending())
+        if (f.state().currentStep == 4 && !f.app.ending())
             f.app.endNow();
     };
     f.start();
     goTo(f, page);
-    QCOMPARE(int(f.state().CurrentStep), page);
+    QCOMPARE(int(f.state().currentStep), page);
     WizardWindow &w = f.window();
     const int fieldIndex = page == 1 ? 1 : page == 2 ? 2 : 0;
     w.FrameText[fieldIndex]->setText(field);
@@ -282,7 +282,7 @@ void TestNavigation::continueChecks()
     f.click(1);
     if (title.isEmpty()) {
         QVERIFY(f.messageBox.asked.isEmpty());
-        QCOMPARE(int(f.state().CurrentStep), page + 1);
+        QCOMPARE(int(f.state().currentStep), page + 1);
     } else {
         QCOMPARE(f.messageBox.asked.size(), 1);
         QCOMPARE(f.messageBox.asked[0].title, title);
@@ -335,7 +335,7 @@ void TestNavigation::doubleClicks()
     f.start();
     goTo(f, startPage);
     f.doubleClick(button, caption);
-    QCOMPARE(int(f.state().CurrentStep), endPage);
+    QCOMPARE(int(f.state().currentStep), endPage);
     QStringList asked;
     for (const auto &q : f.messageBox.asked)
         asked << q.title;
@@ -372,7 +372,7 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
     };
     auto ran = std::make_shared<bool>(false);
     f.app.onPump = [&f, ran, onAnalysing] {
-        if (f.state().CurrentStep == 4 && !*ran && onAnalysing) {
+        if (f.state().currentStep == 4 && !*ran && onAnalysing) {
             *ran = true;
             onAnalysing();
         }
@@ -383,7 +383,7 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
     f.click(1);
     if (page == 5) {
         for (int i = 0; i < 50; ++i)
-            f.wizard->FormScroller_Timer();
+            f.wizard->onTimerTick();
     }
 }
 
@@ -415,13 +415,13 @@ void TestNavigation::cancel()
                 f.app.endNow(); // lets the never-ending order go
         });
         QVERIFY(pressed);
-        QCOMPARE(int(f.state().CurrentStep), 4);
+        QCOMPARE(int(f.state().currentStep), 4);
         return;
     }
     reach(f, page);
     const int interval = f.window().FormScroller->interval();
     pressCancel();
-    QCOMPARE(int(f.state().CurrentStep), page);
+    QCOMPARE(int(f.state().currentStep), page);
     if (!yes) {
         verifyPage(f, page);
         QCOMPARE(f.window().FormScroller->interval(), interval);
@@ -452,7 +452,7 @@ void TestNavigation::closeRequest()
     f.start();
     reach(f, page);
     // A shown tray icon: the close removes it when the user confirms, not when the session ends.
-    f.wizard->tray().Form_ShowTrayIcon(QStringLiteral("Tavik Wizard"), QString(), QString());
+    f.wizard->tray().showIcon(QStringLiteral("Tavik Wizard"), QString(), QString());
     f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     const bool closed = f.window().requestClose(sessionEnd ? CloseReason::SessionEnd : CloseReason::User);
     QCOMPARE(f.messageBox.asked.size(), asks ? 1 : 0);
@@ -461,7 +461,7 @@ void TestNavigation::closeRequest()
     const bool goesAhead = !asks || yes;
     QCOMPARE(closed, goesAhead);
     QCOMPARE(f.app.endCount, goesAhead ? 1 : 0);
-    QCOMPARE(f.state().TrayShown, !(asks && yes));
+    QCOMPARE(f.state().trayShown, !(asks && yes));
     if (!goesAhead) {
         QVERIFY(f.window().isVisible());
         verifyPage(f, page);
@@ -493,16 +493,16 @@ void TestNavigation::snapshotOnlyFromTheWebsitePage()
     f.start();
     f.clipboard.current = QStringLiteral("http://www.my-shop.example/");
     goTo(f, 2);
-    QCOMPARE(f.state().ClipboardText[0], QStringLiteral("http://www.my-shop.example/"));
-    f.wizard->FormScroller_Timer();
+    QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
+    f.wizard->onTimerTick();
     QCOMPARE(f.window().FrameText[2]->text(), QString());
 
     f.window().FrameText[2]->setText(TenCompetitors);
     f.click(1);
     f.clipboard.current = QStringLiteral("http://copied-on-setup.example/");
     f.click(2);
-    QCOMPARE(f.state().ClipboardText[0], QStringLiteral("http://www.my-shop.example/"));
-    f.wizard->FormScroller_Timer();
+    QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
+    f.wizard->onTimerTick();
     QVERIFY(f.window().FrameText[2]->text().endsWith(QStringLiteral("\r\nhttp://copied-on-setup.example/")));
 }
 
@@ -524,24 +524,24 @@ void TestNavigation::timerIntervals()
     WizardWindow &w = f.window();
     TimerControl *timer = w.FormScroller;
     auto on = [&](int page, int interval) {
-        QCOMPARE(int(f.state().CurrentStep), page);
+        QCOMPARE(int(f.state().currentStep), page);
         QCOMPARE(timer->interval(), interval);
         QCOMPARE(timer->isActive(), interval > 0);
     };
     // Work waits for every kind of tick: a scroll arrow held, an address on the clipboard.
-    f.state().ScrollDirection = 2;
+    f.state().scrollDirection = 2;
     f.clipboard.current = QStringLiteral("http://rival.example/before");
     auto idleTick = [&] {
         const TickTraces before = traces(f);
-        f.wizard->FormScroller_Timer();
+        f.wizard->onTimerTick();
         QVERIFY2(traces(f) == before,
-                 qPrintable(QStringLiteral("a tick did work on page %1").arg(f.state().CurrentStep)));
+                 qPrintable(QStringLiteral("a tick did work on page %1").arg(f.state().currentStep)));
     };
     on(0, 0);
     {
         // The probe sees work: a tick on page 0 scrolls the preview.
         const TickTraces before = traces(f);
-        f.wizard->FormScroller_Timer();
+        f.wizard->onTimerTick();
         QVERIFY(!(traces(f) == before));
     }
 
@@ -589,9 +589,9 @@ void TestNavigation::timerIntervals()
 
     f.click(1); // Forward 3, accepted
     on(4, 50);
-    QVERIFY(f.state().OrderAccepted);
-    for (int i = 0; i < 50 && f.state().CurrentStep == 4; ++i)
-        f.wizard->FormScroller_Timer();
+    QVERIFY(f.state().orderAccepted);
+    for (int i = 0; i < 50 && f.state().currentStep == 4; ++i)
+        f.wizard->onTimerTick();
     on(5, 0);
     idleTick();
 }
@@ -610,11 +610,11 @@ void TestNavigation::trayRemovedWhenCompetitorPageIsLeft()
     f.start();
     goTo(f, 2);
     f.clipboard.current = QStringLiteral("http://rival.example/page");
-    f.wizard->FormScroller_Timer();
-    QVERIFY(f.state().TrayShown);
+    f.wizard->onTimerTick();
+    QVERIFY(f.state().trayShown);
     f.window().FrameText[2]->setText(TenCompetitors);
     f.click(button);
-    QVERIFY(!f.state().TrayShown);
+    QVERIFY(!f.state().trayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
 }
 
@@ -624,15 +624,15 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
     f.start();
     goTo(f, 2);
     f.clipboard.current = QStringLiteral("http://rival.example/one");
-    f.wizard->FormScroller_Timer();
-    QVERIFY(f.state().TrayShown);
+    f.wizard->onTimerTick();
+    QVERIFY(f.state().trayShown);
     // A tick arrives between the pumps and announces one more capture.
     QList<bool> shownAtPump;
     f.app.onPump = [&] {
-        shownAtPump.append(f.state().TrayShown);
+        shownAtPump.append(f.state().trayShown);
         if (shownAtPump.size() == 3) {
             f.clipboard.current = QStringLiteral("http://rival.example/two");
-            f.wizard->FormScroller_Timer();
+            f.wizard->onTimerTick();
         }
     };
     f.messageBox.setNextAnswer(MessageAnswer::Yes);
@@ -640,7 +640,7 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
     QCOMPARE(f.app.endCount, 1);
     // The icon goes before the first of the six pumps, and once more after them.
     QCOMPARE(shownAtPump, (QList<bool>{false, false, false, true, true, true}));
-    QVERIFY(!f.state().TrayShown);
+    QVERIFY(!f.state().trayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
 }
 
@@ -684,7 +684,7 @@ void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
     }
     // One order, from ANALYSE! on the setup page.
     verifyPage(f, 4);
-    QVERIFY(f.state().OrderAccepted);
+    QVERIFY(f.state().orderAccepted);
     QCOMPARE(f.browser->submissions.size(), 1);
 }
 
@@ -703,7 +703,7 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     f.window().FrameText[4]->setText(QStringLiteral("secret1"));
     f.click(1);
     verifyPage(f, 4);
-    QVERIFY(f.state().OrderAccepted);
+    QVERIFY(f.state().orderAccepted);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
     QCOMPARE(f.window().FormScroller->interval(), 50);
     QCOMPARE(f.browser->submissions.size(), 1);
@@ -716,9 +716,9 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
                                     {QStringLiteral("Item7"), QStringLiteral("secret1")}}));
 
     for (int i = 0; i < 49; ++i)
-        f.wizard->FormScroller_Timer();
-    QCOMPARE(int(f.state().CurrentStep), 4);
-    f.wizard->FormScroller_Timer();
+        f.wizard->onTimerTick();
+    QCOMPARE(int(f.state().currentStep), 4);
+    f.wizard->onTimerTick();
     verifyPage(f, 5);
     QCOMPARE(f.window().FrameText[3]->text(), QStringLiteral("TVK-1"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
@@ -763,11 +763,11 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
     f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
     f.window().FrameText[4]->setText(QStringLiteral("secret1"));
     f.click(1);
-    QVERIFY(f.state().OrderAccepted);
+    QVERIFY(f.state().orderAccepted);
     // Some of the fifty ticks have passed, not all.
     for (int i = 0; i < 20; ++i)
-        f.wizard->FormScroller_Timer();
-    QCOMPARE(int(f.state().CurrentStep), 4);
+        f.wizard->onTimerTick();
+    QCOMPARE(int(f.state().currentStep), 4);
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-1"));
 
     f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
@@ -783,7 +783,7 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
              ends ? QStringLiteral("TVK-1") : QStringLiteral("OLD-1"));
     if (!ends) {
         for (int i = 0; i < 30; ++i)
-            f.wizard->FormScroller_Timer();
+            f.wizard->onTimerTick();
         verifyPage(f, 5);
         QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
     }
@@ -826,7 +826,7 @@ void TestNavigation::outdatedVersion()
     QVERIFY(f.browser->submissions.isEmpty());
     verifyPage(f, 3);
     QCOMPARE(f.window().FormScroller->interval(), 50);
-    QVERIFY(!f.state().OrderAccepted);
+    QVERIFY(!f.state().orderAccepted);
 }
 
 void TestNavigation::emailSavedWhateverTheOutcome_data()
@@ -863,7 +863,7 @@ void TestNavigation::emailSavedWhateverTheOutcome()
     f.window().FrameText[0]->setText(QStringLiteral("  me@my-shop.example "));
     f.window().FrameText[4]->setText(QStringLiteral("secret1"));
     f.click(1);
-    QCOMPARE(int(f.state().CurrentStep), endPage);
+    QCOMPARE(int(f.state().currentStep), endPage);
     // Saved as typed, before the exchange starts, and kept whatever its end.
     QCOMPARE(savedAtNavigation, QList<QString>{QStringLiteral("  me@my-shop.example ")});
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral("  me@my-shop.example "));
@@ -909,7 +909,7 @@ void TestNavigation::cancelDuringWaitEndsTheExchange()
     f.start();
     goTo(f, 2);
     f.clipboard.current = QStringLiteral("http://rival.example/x");
-    f.wizard->FormScroller_Timer();
+    f.wizard->onTimerTick();
     f.window().FrameText[2]->setText(TenCompetitors);
     f.click(1);
     bool asked = false;
@@ -920,8 +920,8 @@ void TestNavigation::cancelDuringWaitEndsTheExchange()
     });
     QVERIFY(asked);
     QCOMPARE(f.app.endCount, 1);
-    QCOMPARE(int(f.state().CurrentStep), 4);
-    QVERIFY(!f.state().OrderAccepted);
+    QCOMPARE(int(f.state().currentStep), 4);
+    QVERIFY(!f.state().orderAccepted);
 }
 
 void TestNavigation::closeDuringWait()

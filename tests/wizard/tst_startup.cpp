@@ -95,7 +95,7 @@ void TestStartup::savedSettings()
     f.settings.setValue(QStringLiteral("LastID"), lastId);
     f.settings.setValue(QStringLiteral("Email"), email);
     // Load clears the flag whatever it held before.
-    f.state().OrderAccepted = true;
+    f.state().orderAccepted = true;
     f.start();
     QCOMPARE(f.window().windowTitle(), caption);
     QCOMPARE(f.window().FrameText[0]->text(), emailText);
@@ -103,7 +103,7 @@ void TestStartup::savedSettings()
     QCOMPARE(f.window().FrameText[1]->text(), SiteHint);
     QCOMPARE(f.window().FrameText[1]->foreColor(), quint32(0xC0C0C0));
     QVERIFY(f.window().WBrowse->isAtBack());
-    QVERIFY(!f.state().OrderAccepted);
+    QVERIFY(!f.state().orderAccepted);
     // The bottom strip shows the very picture of the window.
     QCOMPARE(f.window().FormBackground->picture().cacheKey(), f.window().picture().cacheKey());
 
@@ -130,7 +130,7 @@ void TestStartup::labelPass()
     for (auto *label : f.window().FormLabel)
         QVERIFY2(!label->caption().contains(QStringLiteral("<br />")),
                  qPrintable(label->widget()->objectName()));
-    QCOMPARE(f.state().LayoutWidth, 2520); // the first relayout has run after the pass
+    QCOMPARE(f.state().layoutWidth, 2520); // the first relayout has run after the pass
 }
 
 void TestStartup::captionsAreLiteral()
@@ -309,7 +309,7 @@ void TestStartup::fieldsWithoutHints()
     // would get a hint back, and empty text equals the empty tag: focus must touch neither.
     const std::pair<int, int> fields[] = {{2, 2}, {3, 4}, {5, 3}};
     for (const auto &[page, field] : fields) {
-        f.wizard->pageChange(f.state().CurrentStep, page);
+        f.wizard->pageChange(f.state().currentStep, page);
         TextBoxControl *box = f.window().FrameText[field];
         QVERIFY(box->widget()->isVisibleTo(&f.window()));
         QVERIFY(box->tag().isEmpty());

@@ -37,11 +37,11 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
                     .arg(QLatin1String(PageNames[page]), suffix));
     };
     shot(0);
-    wizard.FormImage_Click(1);
+    wizard.onButtonClicked(1);
     w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
     w.FrameText[1]->setForeColor(tavik::WizardWindow::InputColor);
     shot(1);
-    wizard.FormImage_Click(1);
+    wizard.onButtonClicked(1);
     w.FormScroller->setInterval(0);
     QStringList rivals;
     for (const char *host :
@@ -53,7 +53,7 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
         rivals << QStringLiteral("https://") + QLatin1String(host);
     w.FrameText[2]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(2);
-    wizard.FormImage_Click(1);
+    wizard.onButtonClicked(1);
     w.FrameText[0]->setText(QStringLiteral("owner@my-shop.example"));
     w.FrameText[0]->setForeColor(tavik::WizardWindow::InputColor);
     w.FrameText[4]->setText(QStringLiteral("correct horse"));
@@ -64,13 +64,13 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
         w.FormImage[i]->setVisible(false), w.FormImageTxt[i]->setVisible(false);
     w.FormImageIco[2]->setVisible(false);
     for (int i = 0; i < 4; ++i)
-        wizard.FormScroller_Timer();
+        wizard.onTimerTick();
     shot(4);
-    wizard.state().OrderAccepted = true;
-    wizard.state().OrderId = QStringLiteral("TVK-7Q2M4X");
-    wizard.state().EstimatedTime = QStringLiteral("3 days");
+    wizard.state().orderAccepted = true;
+    wizard.state().orderId = QStringLiteral("TVK-7Q2M4X");
+    wizard.state().estimatedTime = QStringLiteral("3 days");
     for (int i = 0; i < 50; ++i)
-        wizard.FormScroller_Timer();
+        wizard.onTimerTick();
     shot(5);
 }
 
@@ -83,7 +83,7 @@ void helpShot(const QString &dir)
     wizard.show();
     (void)QTest::qWaitForWindowExposed(&w);
     const QString suffix;
-    wizard.FormImage_Click(4);
+    wizard.onButtonClicked(4);
     QTest::qWait(300);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == QLatin1String("Tavik Help")) {

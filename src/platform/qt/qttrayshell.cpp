@@ -36,7 +36,7 @@ constexpr int CloseTimeoutMs = 500;
 
 std::uint64_t iconKey(const NotifyIconData &record)
 {
-    return (std::uint64_t(record.hWnd) << 32) | record.uID;
+    return (std::uint64_t(record.windowId) << 32) | record.iconId;
 }
 
 QString lineBreaksAsLf(QString text)
@@ -152,25 +152,25 @@ bool QtTrayShell::notifyIcon(TrayMessage message, const NotifyIconData &record)
             return false;
         Icon &icon = m_icons[key];
         icon.tray = new QSystemTrayIcon(this);
-        icon.tray->setIcon(iconOrBlank((record.uFlags & NotifyIconData::NifIcon) ? record.hIcon : QIcon()));
+        icon.tray->setIcon(iconOrBlank((record.flags & NotifyIconData::NifIcon) ? record.icon : QIcon()));
         apply(icon, record);
         icon.tray->show();
         icon.added.start();
         icon.undocked = icon.tray->geometry();
-        if (record.uFlags & NotifyIconData::NifInfo)
-            showBalloon(icon, {NotifyIconData::fieldText(record.szInfoTitle),
-                               NotifyIconData::fieldText(record.szInfo), record.dwInfoFlags});
+        if (record.flags & NotifyIconData::NifInfo)
+            showBalloon(icon, {NotifyIconData::fieldText(record.infoTitle),
+                               NotifyIconData::fieldText(record.info), record.infoFlags});
         return true;
     }
     case TrayMessage::Modify:
         if (it == m_icons.end())
             return false;
-        if (record.uFlags & NotifyIconData::NifIcon)
-            it->second.tray->setIcon(iconOrBlank(record.hIcon));
+        if (record.flags & NotifyIconData::NifIcon)
+            it->second.tray->setIcon(iconOrBlank(record.icon));
         apply(it->second, record);
-        if (record.uFlags & NotifyIconData::NifInfo)
-            showBalloon(it->second, {NotifyIconData::fieldText(record.szInfoTitle),
-                                     NotifyIconData::fieldText(record.szInfo), record.dwInfoFlags});
+        if (record.flags & NotifyIconData::NifInfo)
+            showBalloon(it->second, {NotifyIconData::fieldText(record.infoTitle),
+                                     NotifyIconData::fieldText(record.info), record.infoFlags});
         return true;
     case TrayMessage::Delete:
         if (it == m_icons.end())
@@ -184,8 +184,8 @@ bool QtTrayShell::notifyIcon(TrayMessage message, const NotifyIconData &record)
 
 void QtTrayShell::apply(Icon &icon, const NotifyIconData &record)
 {
-    if (record.uFlags & NotifyIconData::NifTip)
-        icon.tray->setToolTip(lineBreaksAsLf(NotifyIconData::fieldText(record.szTip)));
+    if (record.flags & NotifyIconData::NifTip)
+        icon.tray->setToolTip(lineBreaksAsLf(NotifyIconData::fieldText(record.tip)));
 }
 
 void QtTrayShell::showBalloon(Icon &icon, const Balloon &balloon)

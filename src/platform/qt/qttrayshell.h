@@ -33,9 +33,9 @@ public:
     explicit QtTrayShell(QObject *parent = nullptr);
     ~QtTrayShell() override;
 
-    // Add creates the icon named by hWnd and uID (false when it exists), Modify updates it and Delete
-    // removes it (false when it does not exist). Icon, tooltip and balloon follow uFlags; a balloon is
-    // shown when NIF_INFO is set and szInfo is not empty. Never blocks on the desktop.
+    // Add creates the icon named by windowId and iconId (false when it exists), Modify updates it and Delete
+    // removes it (false when it does not exist). Icon, tooltip and balloon follow flags; a balloon is
+    // shown when NIF_INFO is set and info is not empty. Never blocks on the desktop.
     bool notifyIcon(TrayMessage message, const NotifyIconData &record) override;
 
     BalloonRoute balloonRoute() const;
