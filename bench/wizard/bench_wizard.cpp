@@ -72,12 +72,12 @@ struct Bench {
     void showPage(int k)
     {
         WizardWindow &w = window();
-        w.FormScroller->setInterval(0);
+        w.timer->setInterval(0);
         state().currentStep = std::int16_t(k);
         for (int i = 0; i < 6; ++i) {
-            w.FormFrame[size_t(i)]->setVisible(i == k);
-            w.FormShape[size_t(i)]->setVisible(i == k);
-            w.FormShapeArrow[size_t(i)]->setVisible(i == k);
+            w.pages[size_t(i)]->setVisible(i == k);
+            w.stepMarkers[size_t(i)]->setVisible(i == k);
+            w.stepArrows[size_t(i)]->setVisible(i == k);
         }
         w.setClientSizeOverride(std::nullopt);
         relayout(w, state());
@@ -193,7 +193,7 @@ void clipboardTick(benchmark::State &state)
         return;
     Bench &b = bench();
     const std::int32_t captured = b.state().competitorCount;
-    const QString list = b.window().FrameText[2]->text();
+    const QString list = b.window().fields[2]->text();
     qint64 tickNs = 0, readNs = 0, tickReads = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
@@ -214,7 +214,7 @@ void clipboardTick(benchmark::State &state)
     state.counters["reads_per_tick"] = double(tickReads) / ticks;
     state.counters["read_us"] = double(readNs) / ticks / 1e3;
     state.counters["tick_per_read"] = readNs > 0 ? double(tickNs) / double(readNs) : 0;
-    if (b.state().competitorCount != captured || b.window().FrameText[2]->text() != list)
+    if (b.state().competitorCount != captured || b.window().fields[2]->text() != list)
         state.SkipWithError("a tick with the clipboard unchanged captured something");
 }
 
@@ -225,12 +225,12 @@ void previewArrow(benchmark::State &state)
     Bench &b = bench();
     b.showPage(0);
     WizardWindow &w = b.window();
-    QWidget *arrow = w.DragArrow[1]->widget();
+    QWidget *arrow = w.previewArrows[1]->widget();
     double pixels = 0, seconds = 0;
     for (auto _ : state) {
         // From the top of the sample report, as a user who just opened the wizard.
-        w.DragImage->setTop(0);
-        const float top = w.DragImage->top();
+        w.previewPicture->setTop(0);
+        const float top = w.previewPicture->top();
         QElapsedTimer held;
         QTest::mousePress(arrow, Qt::LeftButton, {}, arrow->rect().center());
         held.start();
@@ -239,7 +239,7 @@ void previewArrow(benchmark::State &state)
         loop.exec();
         QTest::mouseRelease(arrow, Qt::LeftButton, {}, arrow->rect().center());
         const double s = double(held.nsecsElapsed()) / 1e9;
-        const double px = double(top - w.DragImage->top()) / double(TwipsPerPixel);
+        const double px = double(top - w.previewPicture->top()) / double(TwipsPerPixel);
         state.SetIterationTime(s);
         pixels += px;
         seconds += s;
@@ -267,14 +267,14 @@ int printTargets()
     for (int k = 0; k < 6; ++k) {
         b.showPage(k);
         QJsonObject page;
-        page[QStringLiteral("continue")] = centreOf(w.FormImage[1], &w);
-        page[QStringLiteral("previous")] = centreOf(w.FormImage[2], &w);
+        page[QStringLiteral("continue")] = centreOf(w.buttons[1], &w);
+        page[QStringLiteral("previous")] = centreOf(w.buttons[2], &w);
         for (int i = 0; i < 5; ++i) {
-            if (w.FormFrame[size_t(k)]->widget()->isAncestorOf(w.FrameText[size_t(i)]->widget()))
-                page[QStringLiteral("FrameText%1").arg(i)] = centreOf(w.FrameText[size_t(i)], &w);
+            if (w.pages[size_t(k)]->widget()->isAncestorOf(w.fields[size_t(i)]->widget()))
+                page[QStringLiteral("FrameText%1").arg(i)] = centreOf(w.fields[size_t(i)], &w);
         }
         if (k == 0)
-            page[QStringLiteral("arrowDown")] = centreOf(w.DragArrow[1], &w);
+            page[QStringLiteral("arrowDown")] = centreOf(w.previewArrows[1], &w);
         pages.append(page);
     }
     out[QStringLiteral("pages")] = pages;

@@ -110,12 +110,12 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
     (void)factoryInstalled;
     // Marked before anything asks for their interfaces: naming a widget already makes one, and it is kept.
     for (int index = 0; index < Buttons::Count; ++index) {
-        QWidget *picture = wizard.window().FormImage[size_t(index)]->widget();
+        QWidget *picture = wizard.window().buttons[size_t(index)]->widget();
         picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
         picture->setProperty(IndexProperty, index);
     }
     for (int index = 0; index < Arrows::Count; ++index) {
-        QWidget *arrow = wizard.window().DragArrow[size_t(index)]->widget();
+        QWidget *arrow = wizard.window().previewArrows[size_t(index)]->widget();
         arrow->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
         arrow->setProperty(ArrowProperty, index);
     }
@@ -125,7 +125,7 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
     addKeys();
     describeContinue();
     // Continue's caption changes with the page: look again once a page change is complete.
-    for (PanelControl *page : wizard.window().FormFrame)
+    for (PanelControl *page : wizard.window().pages)
         page->widget()->installEventFilter(this);
 }
 
@@ -150,7 +150,7 @@ bool KeyboardAccess::holdArrow(int index, int ms)
 {
     if (index < 0 || index >= Arrows::Count || m_wizard.ending())
         return false;
-    ImageControl *arrow = m_wizard.window().DragArrow[size_t(index)];
+    ImageControl *arrow = m_wizard.window().previewArrows[size_t(index)];
     // Shown only where there is more of the report to see.
     if (!arrow->isVisible() || !arrow->onMouseDown)
         return false;
@@ -168,7 +168,7 @@ bool KeyboardAccess::press(int index)
     if (index < 0 || index >= Buttons::Count || m_wizard.ending())
         return false;
     // A hidden button cannot be pressed: on the Analysing page this keeps a second order from starting.
-    if (!m_wizard.window().FormImage[size_t(index)]->isVisible())
+    if (!m_wizard.window().buttons[size_t(index)]->isVisible())
         return false;
     m_wizard.onButtonClicked(index);
     return true;
@@ -210,11 +210,11 @@ void KeyboardAccess::describeFields()
          "The identification of your order; keep it for any support request"},
     };
     for (const Field &f : fields) {
-        QWidget *field = w.FrameText[size_t(f.index)]->widget();
-        field->setAccessibleName(fieldName(w.FormLabel[size_t(f.title)]));
+        QWidget *field = w.fields[size_t(f.index)]->widget();
+        field->setAccessibleName(fieldName(w.labels[size_t(f.title)]));
         field->setAccessibleDescription(QString::fromUtf8(f.description));
     }
-    QWidget *check = w.FrameCheck[Checks::TrayPopup]->widget();
+    QWidget *check = w.checks[Checks::TrayPopup]->widget();
     check->setAccessibleDescription(QStringLiteral(
         "Announces each competitor address taken from the clipboard in the notification area"));
 }
@@ -228,7 +228,7 @@ void KeyboardAccess::describePictures()
         QString description;
     };
     const ButtonText buttons[] = {
-        {Buttons::Logo, w.FormImageTxt[Buttons::Logo]->widget()->toolTip(),
+        {Buttons::Logo, w.buttonCaptions[Buttons::Logo]->widget()->toolTip(),
          QStringLiteral("Opens the vendor's home page in your web browser")},
         {Buttons::Previous, QStringLiteral("Previous"), QStringLiteral("Goes back to the previous page")},
         {Buttons::Cancel, QStringLiteral("Cancel"),
@@ -236,31 +236,31 @@ void KeyboardAccess::describePictures()
         {Buttons::Help, QStringLiteral("Help"), QStringLiteral("Opens the user guide beside the wizard")},
     };
     for (const ButtonText &b : buttons) {
-        QWidget *picture = w.FormImage[size_t(b.index)]->widget();
+        QWidget *picture = w.buttons[size_t(b.index)]->widget();
         picture->setAccessibleName(b.name);
         picture->setAccessibleDescription(b.description);
         // The logo's caption already has its tool tip, and the logo has no key.
         if (b.index != Buttons::Logo) {
             const QString tip = withKey(b.name, b.index);
             picture->setToolTip(tip);
-            w.FormImageTxt[size_t(b.index)]->widget()->setToolTip(tip);
-            w.FormImageTxt[size_t(b.index)]->widget()->setAccessibleDescription(b.description);
+            w.buttonCaptions[size_t(b.index)]->widget()->setToolTip(tip);
+            w.buttonCaptions[size_t(b.index)]->widget()->setAccessibleDescription(b.description);
         }
     }
-    w.FrameDragbox->widget()->setAccessibleName(QStringLiteral("Sample report"));
-    w.FrameDragbox->widget()->setAccessibleDescription(
+    w.previewBox->widget()->setAccessibleName(QStringLiteral("Sample report"));
+    w.previewBox->widget()->setAccessibleDescription(
         QStringLiteral("A typical Tavik content-analysis report; drag it to see the rest"));
     const char *directions[Arrows::Count] = {"up", "down", "left", "right"};
     for (int k = 0; k < Arrows::Count; ++k) {
-        QWidget *arrow = w.DragArrow[size_t(k)]->widget();
+        QWidget *arrow = w.previewArrows[size_t(k)]->widget();
         arrow->setAccessibleName(QStringLiteral("Scroll the sample report ") + QLatin1String(directions[k]));
         arrow->setAccessibleDescription(QStringLiteral("Scrolls while held down"));
     }
-    QWidget *websiteCopy = w.FrameImage[Illustrations::WebsiteCopy]->widget();
+    QWidget *websiteCopy = w.illustrations[Illustrations::WebsiteCopy]->widget();
     websiteCopy->setAccessibleName(QStringLiteral("Copying a page's address"));
     websiteCopy->setAccessibleDescription(
         QStringLiteral("A web browser whose address bar is selected and copied"));
-    QWidget *competitorCopy = w.FrameImage[Illustrations::CompetitorCopy]->widget();
+    QWidget *competitorCopy = w.illustrations[Illustrations::CompetitorCopy]->widget();
     competitorCopy->setAccessibleName(QStringLiteral("Copying a competitor's link"));
     competitorCopy->setAccessibleDescription(QStringLiteral("A page of search results whose link is copied"));
 }
@@ -269,7 +269,7 @@ void KeyboardAccess::describeContinue()
 {
     m_describePending = false;
     WizardWindow &w = m_wizard.window();
-    LabelControl *caption = w.FormImageTxt[Buttons::Continue];
+    LabelControl *caption = w.buttonCaptions[Buttons::Continue];
     const QString name = trimSpaces(caption->caption());
     QString description;
     switch (m_wizard.state().currentStep) {
@@ -284,7 +284,7 @@ void KeyboardAccess::describeContinue()
         description = QStringLiteral("Goes on to the next page");
         break;
     }
-    QWidget *picture = w.FormImage[Buttons::Continue]->widget();
+    QWidget *picture = w.buttons[Buttons::Continue]->widget();
     picture->setAccessibleName(name);
     picture->setAccessibleDescription(description);
     const QString tip = withKey(name, Buttons::Continue);

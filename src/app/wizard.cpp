@@ -56,29 +56,33 @@ void Wizard::wireEvents()
     w.onResize = [this] { onWindowResized(); };
     w.onCloseRequest = [this](CloseReason reason) { return onCloseRequested(reason); };
     for (int i = 0; i < Buttons::Count; ++i) {
-        w.FormImage[i]->onClick = [this, i] { onButtonClicked(i); };
-        w.FormImage[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
-        w.FormImageTxt[i]->onClick = [this, i] { onButtonClicked(i); };
-        w.FormImageTxt[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
+        w.buttons[i]->onClick = [this, i] { onButtonClicked(i); };
+        w.buttons[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
+        w.buttonCaptions[i]->onClick = [this, i] { onButtonClicked(i); };
+        w.buttonCaptions[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
     }
     for (int i = 0; i < Fields::Count; ++i) {
-        w.FrameText[i]->onGotFocus = [this, i] { onFieldFocused(i); };
-        w.FrameText[i]->onLostFocus = [this, i] { onFieldFocusLost(i); };
+        w.fields[i]->onGotFocus = [this, i] { onFieldFocused(i); };
+        w.fields[i]->onLostFocus = [this, i] { onFieldFocusLost(i); };
     }
-    w.DragImage->onMouseDown = [this](int button, float x, float y) {
+    w.previewPicture->onMouseDown = [this](int button, float x, float y) {
         onPreviewPressed(*m_window, m_state, button, x, y);
     };
-    w.DragImage->onMouseMove = [this](int button, float x, float y) {
+    w.previewPicture->onMouseMove = [this](int button, float x, float y) {
         onPreviewMoved(*m_window, m_state, button, x, y);
     };
-    w.DragImage->onMouseUp = [this](int button, float x, float y) {
+    w.previewPicture->onMouseUp = [this](int button, float x, float y) {
         onPreviewReleased(*m_window, m_state, button, x, y);
     };
     for (int i = 0; i < Arrows::Count; ++i) {
-        w.DragArrow[i]->onMouseDown = [this, i](int, float, float) { onArrowPressed(*m_window, m_state, i); };
-        w.DragArrow[i]->onMouseUp = [this, i](int, float, float) { onArrowReleased(*m_window, m_state, i); };
+        w.previewArrows[i]->onMouseDown = [this, i](int, float, float) {
+            onArrowPressed(*m_window, m_state, i);
+        };
+        w.previewArrows[i]->onMouseUp = [this, i](int, float, float) {
+            onArrowReleased(*m_window, m_state, i);
+        };
     }
-    w.FormScroller->onTick = [this] { onTimerTick(); };
+    w.timer->onTick = [this] { onTimerTick(); };
 }
 
 void Wizard::show()
@@ -97,10 +101,10 @@ void Wizard::onWindowLoaded()
 {
     WizardWindow &w = *m_window;
     // The bottom strip shows the window's own picture (shared, not copied).
-    w.FormBackground->setPicture(w.picture());
+    w.buttonBarBackground->setPicture(w.picture());
     // The hints go into the website and e-mail fields, in their design colour.
-    TextBoxControl *email = w.FrameText[Fields::Email];
-    TextBoxControl *website = w.FrameText[Fields::Website];
+    TextBoxControl *email = w.fields[Fields::Email];
+    TextBoxControl *website = w.fields[Fields::Website];
     email->setText(email->tag());
     website->setText(website->tag());
     // The last order's identification follows the caption, so that it is at hand for a support request.
@@ -117,13 +121,13 @@ void Wizard::onWindowLoaded()
         email->setForeColor(WizardWindow::InputColor);
     }
     // The browser lies behind everything.
-    w.WBrowse->zOrder(1);
+    w.browserControl->zOrder(1);
     // No order is accepted before one has been placed.
     m_state.orderAccepted = false;
     // Line-break marks in the labels become real line breaks.
     const QString mark = QStringLiteral("<br />");
     for (int k = 0; k < w.memberCount(QStringLiteral("FormLabel")); ++k) {
-        LabelControl *label = w.FormLabel[size_t(k)];
+        LabelControl *label = w.labels[size_t(k)];
         if (label->caption().contains(mark))
             label->setCaption(QString(label->caption()).replace(mark, QStringLiteral("\r\n")));
     }
@@ -140,7 +144,7 @@ void Wizard::onFieldFocused(int index)
 {
     if (index != Fields::Email && index != Fields::Website)
         return;
-    TextBoxControl *field = m_window->FrameText[size_t(index)];
+    TextBoxControl *field = m_window->fields[size_t(index)];
     if (field->text() == field->tag()) {
         field->setForeColor(WizardWindow::InputColor);
         field->setText(QString());
@@ -151,7 +155,7 @@ void Wizard::onFieldFocusLost(int index)
 {
     if (index != Fields::Email && index != Fields::Website)
         return;
-    TextBoxControl *field = m_window->FrameText[size_t(index)];
+    TextBoxControl *field = m_window->fields[size_t(index)];
     if (trimSpaces(field->text()).isEmpty()) {
         field->setForeColor(WizardWindow::HintColor);
         field->setText(field->tag());
@@ -170,31 +174,31 @@ void Wizard::pageChange(int from, int to)
     if (to == Pages::Setup && m_platform.warmBrowser)
         m_platform.warmBrowser(m_config.serviceAddress());
     m_state.currentStep = std::int16_t(to);
-    w.FormFrame[size_t(to)]->setVisible(true);
+    w.pages[size_t(to)]->setVisible(true);
     relayout(w, m_state);
     // Hiding a page would hand its focused field's focus to the next field in the chain, which the
     // user never chose; the focus leaves the field for the window instead.
     QWidget *focused = w.focusWidget();
-    if (focused && w.FormFrame[size_t(from)]->widget()->isAncestorOf(focused))
+    if (focused && w.pages[size_t(from)]->widget()->isAncestorOf(focused))
         w.setFocus(Qt::OtherFocusReason);
-    w.FormFrame[size_t(from)]->setVisible(false);
-    w.FormShape[size_t(from)]->setVisible(false);
-    w.FormShapeArrow[size_t(from)]->setVisible(false);
-    w.FormShape[size_t(to)]->setVisible(true);
-    w.FormShapeArrow[size_t(to)]->setVisible(true);
+    w.pages[size_t(from)]->setVisible(false);
+    w.stepMarkers[size_t(from)]->setVisible(false);
+    w.stepArrows[size_t(from)]->setVisible(false);
+    w.stepMarkers[size_t(to)]->setVisible(true);
+    w.stepArrows[size_t(to)]->setVisible(true);
 }
 
 void Wizard::showContinue(bool shown)
 {
-    m_window->FormImage[Buttons::Continue]->setVisible(shown);
-    m_window->FormImageTxt[Buttons::Continue]->setVisible(shown);
+    m_window->buttons[Buttons::Continue]->setVisible(shown);
+    m_window->buttonCaptions[Buttons::Continue]->setVisible(shown);
 }
 
 void Wizard::showPrevious(bool shown)
 {
-    m_window->FormImage[Buttons::Previous]->setVisible(shown);
-    m_window->FormImageTxt[Buttons::Previous]->setVisible(shown);
-    m_window->FormImageIco[Buttons::Previous]->setVisible(shown);
+    m_window->buttons[Buttons::Previous]->setVisible(shown);
+    m_window->buttonCaptions[Buttons::Previous]->setVisible(shown);
+    m_window->buttonIcons[Buttons::Previous]->setVisible(shown);
 }
 
 void Wizard::returnToSetup()
@@ -264,8 +268,8 @@ void Wizard::commandContinue()
         showPrevious(true);
         break;
     case Pages::Website: {
-        const QString site = trimSpaces(w.FrameText[Fields::Website]->text());
-        if (site.isEmpty() || site == w.FrameText[Fields::Website]->tag()) {
+        const QString site = trimSpaces(w.fields[Fields::Website]->text());
+        if (site.isEmpty() || site == w.fields[Fields::Website]->tag()) {
             warn(QStringLiteral("Please paste your websites address in the box provided..."),
                  QStringLiteral("Invalid Website?"));
             return;
@@ -273,18 +277,18 @@ void Wizard::commandContinue()
         pageChange(Pages::Website, Pages::Competitors);
         const ClipboardRead snapshot = m_platform.clipboard->text();
         takeClipboardSnapshot(m_state, snapshot);
-        w.FormScroller->setInterval(500);
+        w.timer->setInterval(500);
         break;
     }
     case Pages::Competitors: {
-        m_state.competitorText = trimSpaces(w.FrameText[Fields::Competitors]->text());
+        m_state.competitorText = trimSpaces(w.fields[Fields::Competitors]->text());
         m_state.competitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         m_state.separatorCount = std::int32_t(m_state.competitorText.size());
         m_state.competitorText.remove(QLatin1Char('|'));
         if (m_state.separatorCount - m_state.competitorText.size() > 8) {
             pageChange(Pages::Competitors, Pages::Setup);
-            w.FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::analyseCaption());
-            w.FormImageIco[Buttons::Continue]->setVisible(false);
+            w.buttonCaptions[Buttons::Continue]->setCaption(DesignTexts::analyseCaption());
+            w.buttonIcons[Buttons::Continue]->setVisible(false);
             if (m_state.trayShown)
                 m_tray->hideIcon();
         } else {
@@ -295,13 +299,13 @@ void Wizard::commandContinue()
         break;
     }
     case Pages::Setup: {
-        const QString email = trimSpaces(w.FrameText[Fields::Email]->text());
-        if (email.isEmpty() || email == w.FrameText[Fields::Email]->tag()) {
+        const QString email = trimSpaces(w.fields[Fields::Email]->text());
+        if (email.isEmpty() || email == w.fields[Fields::Email]->tag()) {
             warn(QStringLiteral("Please enter your email address in the box provided..."),
                  QStringLiteral("Invalid Email Address?"));
             return;
         }
-        if (trimSpaces(w.FrameText[Fields::Password]->text()).size() <= 5) {
+        if (trimSpaces(w.fields[Fields::Password]->text()).size() <= 5) {
             warn(QStringLiteral("Please choose a password longer than 5 characters long..."),
                  QStringLiteral("Invalid Password?"));
             return;
@@ -310,8 +314,8 @@ void Wizard::commandContinue()
         showContinue(false);
         showPrevious(false);
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::EmailKey,
-                                   w.FrameText[Fields::Email]->text());
-        w.FormScroller->setInterval(50);
+                                   w.fields[Fields::Email]->text());
+        w.timer->setInterval(50);
         m_state.orderAccepted = false;
         const OrderOutcome outcome = m_exchange->exchangeOrder();
         if (outcome == OrderOutcome::Ended || ending())
@@ -346,8 +350,8 @@ void Wizard::commandPrevious()
         break;
     case Pages::Setup:
         pageChange(Pages::Setup, Pages::Competitors);
-        m_window->FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::continueCaption());
-        m_window->FormImageIco[Buttons::Continue]->setVisible(true);
+        m_window->buttonCaptions[Buttons::Continue]->setCaption(DesignTexts::continueCaption());
+        m_window->buttonIcons[Buttons::Continue]->setVisible(true);
         break;
     default:
         break;
@@ -406,7 +410,7 @@ void Wizard::endProgram()
     if (m_state.orderAccepted && m_state.currentStep == Pages::Analysing)
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::LastIdKey,
                                    m_state.orderId);
-    m_window->FormScroller->setInterval(0);
+    m_window->timer->setInterval(0);
     m_window->closeWithoutRequest();
     m_platform.app->endNow();
 }

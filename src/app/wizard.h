@@ -36,7 +36,7 @@ public:
     void onWindowResized();
     // Returns the cancel flag: true refuses the close.
     bool onCloseRequested(CloseReason reason);
-    // Click and DblClick of FormImage(i) and FormImageTxt(i) run the command of button i; a double
+    // Click and DblClick of buttons(i) and buttonCaptions(i) run the command of button i; a double
     // click arrives as a Click and then a DblClick.
     void onButtonClicked(int index);
     void onButtonDoubleClicked(int index);

@@ -94,14 +94,21 @@ float WizardWindow::scaleHeight() const
 int WizardWindow::memberCount(const QString &arrayName) const
 {
     const std::pair<const char *, std::size_t> counts[] = {
-        {"FormLabel", FormLabel.size()},       {"FormImage", FormImage.size()},
-        {"FormImageTxt", FormImageTxt.size()}, {"FormImageIco", FormImageIco.size()},
-        {"FormLine", FormLine.size()},         {"FormShape", FormShape.size()},
-        {"FormShapeTxt", FormShapeTxt.size()}, {"FormShapeArrow", FormShapeArrow.size()},
-        {"FormFrame", FormFrame.size()},       {"DragArrow", DragArrow.size()},
-        {"FrameText", FrameText.size()},       {"FrameTextGlow", FrameTextGlow.size()},
-        {"FrameImage", FrameImage.size()},     {"FrameCheck", FrameCheck.size()},
-        {"FrameWaiting", FrameWaiting.size()},
+        {"FormLabel", labels.size()},
+        {"FormImage", buttons.size()},
+        {"FormImageTxt", buttonCaptions.size()},
+        {"FormImageIco", buttonIcons.size()},
+        {"FormLine", lines.size()},
+        {"FormShape", stepMarkers.size()},
+        {"FormShapeTxt", stepTitles.size()},
+        {"FormShapeArrow", stepArrows.size()},
+        {"FormFrame", pages.size()},
+        {"DragArrow", previewArrows.size()},
+        {"FrameText", fields.size()},
+        {"FrameTextGlow", fieldFrames.size()},
+        {"FrameImage", illustrations.size()},
+        {"FrameCheck", checks.size()},
+        {"FrameWaiting", waitingDots.size()},
     };
     for (const auto &[name, count] : counts) {
         if (arrayName == QLatin1String(name))
@@ -130,9 +137,9 @@ void WizardWindow::build(const WizardConfig &config)
     setFocusPolicy(Qt::NoFocus);
     resize(int(DesignClientWidth / TwipsPerPixel), int(DesignClientHeight / TwipsPerPixel));
 
-    FormScroller = new TimerControl(this);
-    WBrowse = new BrowserControl(QStringLiteral("WBrowse"), this);
-    WBrowse->setGeometryTwips(0, 2760, 14175, 6975);
+    timer = new TimerControl(this);
+    browserControl = new BrowserControl(QStringLiteral("WBrowse"), this);
+    browserControl->setGeometryTwips(0, 2760, 14175, 6975);
 
     // Creation order is stacking order: the rearmost drawn controls first, native panels last.
     buildButtonBar();
@@ -140,21 +147,21 @@ void WizardWindow::build(const WizardConfig &config)
     buildProgressStrip();
     buildPages(config);
 
-    TrayDecoy = new PanelControl(QStringLiteral("TrayDecoy"), -1, this, this, 0x00FFFFFF);
-    TrayDecoy->setGeometryTwips(0, 0, 495, 495);
-    TrayDecoy->setVisible(false);
-    setAccessibleHidden(TrayDecoy->widget());
+    trayDecoy = new PanelControl(QStringLiteral("TrayDecoy"), -1, this, this, 0x00FFFFFF);
+    trayDecoy->setGeometryTwips(0, 0, 495, 495);
+    trayDecoy->setVisible(false);
+    setAccessibleHidden(trayDecoy->widget());
 
     buildFocusOrder();
 }
 
 void WizardWindow::buildButtonBar()
 {
-    FormBackground = new ImageControl(QStringLiteral("FormBackground"), -1, this, this, false);
-    FormBackground->setGeometryTwips(0, 10200, 14895, 855);
-    setAccessibleHidden(FormBackground->widget());
+    buttonBarBackground = new ImageControl(QStringLiteral("FormBackground"), -1, this, this, false);
+    buttonBarBackground->setGeometryTwips(0, 10200, 14895, 855);
+    setAccessibleHidden(buttonBarBackground->widget());
 
-    LineControl *edge = FormLine[Lines::ButtonBarEdge] =
+    LineControl *edge = lines[Lines::ButtonBarEdge] =
         new LineControl(QStringLiteral("FormLine"), Lines::ButtonBarEdge, this, this, 0x00C0C0C0);
     edge->setX2(14880);
 
@@ -165,32 +172,32 @@ void WizardWindow::buildButtonBar()
         const char *icon;
         bool shown;
     };
-    const ButtonDesign buttons[] = {
+    const ButtonDesign buttonDesigns[] = {
         {Buttons::Cancel, 360, 1470, 1320, "button-narrow.png", "icon-cancel.png", true},
         {Buttons::Help, 2160, 1470, 3120, "button-narrow.png", "icon-help.png", true},
         {Buttons::Previous, 10440, 2040, 10800, "button-wide.png", "icon-previous.png", false},
         {Buttons::Continue, 12840, 2040, 14280, "button-wide.png", "icon-continue.png", true},
     };
     const QFont captionFont = designFont(QStringLiteral("Calibri"), 11.25, true, true);
-    for (const ButtonDesign &b : buttons) {
-        FormImage[b.index] = new ImageControl(QStringLiteral("FormImage"), b.index, this, this, true);
-        FormImage[b.index]->setGeometryTwips(b.left, 10440, b.width, 420);
-        FormImage[b.index]->setPicture(loadPicture(QString::fromLatin1(b.picture)));
+    for (const ButtonDesign &b : buttonDesigns) {
+        buttons[b.index] = new ImageControl(QStringLiteral("FormImage"), b.index, this, this, true);
+        buttons[b.index]->setGeometryTwips(b.left, 10440, b.width, 420);
+        buttons[b.index]->setPicture(loadPicture(QString::fromLatin1(b.picture)));
     }
-    for (const ButtonDesign &b : buttons) {
-        FormImageIco[b.index] = new ImageControl(QStringLiteral("FormImageIco"), b.index, this, this, true);
-        FormImageIco[b.index]->setGeometryTwips(b.iconLeft, 10500, 285, 285);
-        FormImageIco[b.index]->setPicture(loadPicture(QString::fromLatin1(b.icon)));
+    for (const ButtonDesign &b : buttonDesigns) {
+        buttonIcons[b.index] = new ImageControl(QStringLiteral("FormImageIco"), b.index, this, this, true);
+        buttonIcons[b.index]->setGeometryTwips(b.iconLeft, 10500, 285, 285);
+        buttonIcons[b.index]->setPicture(loadPicture(QString::fromLatin1(b.icon)));
         // The icon is decoration; clicks go through to the button picture behind it.
-        FormImageIco[b.index]->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleHidden(FormImageIco[b.index]->widget());
+        buttonIcons[b.index]->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleHidden(buttonIcons[b.index]->widget());
     }
     QString captions[Buttons::Count];
     captions[Buttons::Continue] = DesignTexts::continueCaption();
     captions[Buttons::Previous] = QStringLiteral("       Previous");
     captions[Buttons::Cancel] = QStringLiteral("Cancel       ");
     captions[Buttons::Help] = QStringLiteral("Help       ");
-    for (const ButtonDesign &b : buttons) {
+    for (const ButtonDesign &b : buttonDesigns) {
         auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), b.index, this, this);
         // The button picture under it reads as the button, by this caption's name.
         setAccessibleHidden(txt->widget());
@@ -201,14 +208,14 @@ void WizardWindow::buildButtonBar()
         txt->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         txt->label()->setWordWrap(false);
         setTextColor(txt->widget(), 0x00FFFFFF);
-        FormImageTxt[b.index] = txt;
+        buttonCaptions[b.index] = txt;
     }
-    for (const ButtonDesign &b : buttons) {
-        FormImage[b.index]->setVisible(b.shown);
-        FormImageIco[b.index]->setVisible(b.shown);
-        FormImageTxt[b.index]->setVisible(b.shown);
-        FormImage[b.index]->widget()->setCursor(handCursor());
-        FormImageTxt[b.index]->widget()->setCursor(handCursor());
+    for (const ButtonDesign &b : buttonDesigns) {
+        buttons[b.index]->setVisible(b.shown);
+        buttonIcons[b.index]->setVisible(b.shown);
+        buttonCaptions[b.index]->setVisible(b.shown);
+        buttons[b.index]->widget()->setCursor(handCursor());
+        buttonCaptions[b.index]->widget()->setCursor(handCursor());
     }
 }
 
@@ -223,7 +230,7 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         const QFont *font;
         QString text;
     };
-    const LabelDesign labels[] = {
+    const LabelDesign labelDesigns[] = {
         {Labels::HeaderTitleShadow, 255, 255, 9405, 405, 0x00808080, &titleFont, DesignTexts::headerTitle()},
         {Labels::HeaderTitle, 240, 240, 9405, 405, 0x00FFFFFF, &titleFont, DesignTexts::headerTitle()},
         {Labels::HeaderTextShadow, 375, 615, 12765, 1125, 0x00808080, &introFont,
@@ -231,7 +238,7 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         {Labels::HeaderText, 360, 600, 12765, 1125, 0x00FFFFFF, &introFont,
          DesignTexts::headerIntroduction()},
     };
-    for (const LabelDesign &d : labels) {
+    for (const LabelDesign &d : labelDesigns) {
         auto *l = new LabelControl(QStringLiteral("FormLabel"), d.index, this, this);
         l->setGeometryTwips(d.left, d.top, d.width, d.height);
         l->setCaption(d.text);
@@ -239,22 +246,22 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         setTextColor(l->widget(), d.color);
         // A shadow is the same text again.
         setAccessibleHidden(l->widget(), d.color == 0x00808080);
-        FormLabel[d.index] = l;
+        labels[d.index] = l;
     }
 
-    ImageControl *logo = FormImage[Buttons::Logo] =
+    ImageControl *logo = buttons[Buttons::Logo] =
         new ImageControl(QStringLiteral("FormImage"), Buttons::Logo, this, this, true);
     logo->setGeometryTwips(13560, 345, 1080, 1080);
     logo->setPicture(loadPicture(QStringLiteral("logo.png")));
     logo->widget()->setCursor(handCursor());
 
-    ImageControl *icon = FormImageIco[Buttons::Logo] =
+    ImageControl *icon = buttonIcons[Buttons::Logo] =
         new ImageControl(QStringLiteral("FormImageIco"), Buttons::Logo, this, this, true);
     icon->setGeometryTwips(14640, 120, 285, 285);
     icon->setVisible(false);
     setAccessibleHidden(icon->widget());
 
-    LabelControl *caption = FormImageTxt[Buttons::Logo] =
+    LabelControl *caption = buttonCaptions[Buttons::Logo] =
         new LabelControl(QStringLiteral("FormImageTxt"), Buttons::Logo, this, this);
     caption->setGeometryTwips(13560, 345, 1095, 1095);
     caption->label()->setFont(designFont(QStringLiteral("Calibri"), 11.25, true));
@@ -267,16 +274,16 @@ void WizardWindow::buildHeader(const WizardConfig &config)
 
 void WizardWindow::buildProgressStrip()
 {
-    FormFrameTop = new PanelControl(QStringLiteral("FormFrameTop"), -1, this, this, 0x00FFFFFF);
-    FormFrameTop->setGeometryTwips(0, 1800, 15120, 855);
-    QWidget *strip = FormFrameTop->widget();
+    progressStrip = new PanelControl(QStringLiteral("FormFrameTop"), -1, this, this, 0x00FFFFFF);
+    progressStrip->setGeometryTwips(0, 1800, 15120, 855);
+    QWidget *strip = progressStrip->widget();
     // The steps' titles and marker show where the user is; the page in front says it by its name.
     setAccessibleHidden(strip);
 
-    LineControl *edge = FormLine[Lines::StripEdge] =
+    LineControl *edge = lines[Lines::StripEdge] =
         new LineControl(QStringLiteral("FormLine"), Lines::StripEdge, strip, this, 0x00808080);
     edge->setX2(14880);
-    LineControl *light = FormLine[Lines::StripEdgeLight] =
+    LineControl *light = lines[Lines::StripEdgeLight] =
         new LineControl(QStringLiteral("FormLine"), Lines::StripEdgeLight, strip, this, 0x00E0E0E0);
     light->setY1(15);
     light->setY2(15);
@@ -285,10 +292,10 @@ void WizardWindow::buildProgressStrip()
     const QPixmap arrow = loadPicture(QStringLiteral("marker-arrow.png"));
     const QFont titleFont = designFont(QStringLiteral("Calibri"), 14.25, false, true);
     for (int k = 0; k < Pages::Count; ++k) {
-        FormShape[k] =
+        stepMarkers[k] =
             new ShapeControl(QStringLiteral("FormShape"), k, strip, this, false, 0x00A200A2, 0x00A200A2);
-        FormShape[k]->setGeometryTwips(0, 0, 2175, 180);
-        FormShape[k]->setVisible(k == Pages::Introduction);
+        stepMarkers[k]->setGeometryTwips(0, 0, 2175, 180);
+        stepMarkers[k]->setVisible(k == Pages::Introduction);
     }
     for (int k = 0; k < Pages::Count; ++k) {
         auto *t = new LabelControl(QStringLiteral("FormShapeTxt"), k, strip, this);
@@ -302,13 +309,13 @@ void WizardWindow::buildProgressStrip()
         QPalette pal = t->widget()->palette();
         pal.setColor(QPalette::Window, Qt::white);
         t->widget()->setPalette(pal);
-        FormShapeTxt[k] = t;
+        stepTitles[k] = t;
     }
     for (int k = 0; k < Pages::Count; ++k) {
-        FormShapeArrow[k] = new ImageControl(QStringLiteral("FormShapeArrow"), k, strip, this, false);
-        FormShapeArrow[k]->setGeometryTwips(960, 180, 225, 180);
-        FormShapeArrow[k]->setPicture(arrow);
-        FormShapeArrow[k]->setVisible(k == Pages::Introduction);
+        stepArrows[k] = new ImageControl(QStringLiteral("FormShapeArrow"), k, strip, this, false);
+        stepArrows[k]->setGeometryTwips(960, 180, 225, 180);
+        stepArrows[k]->setPicture(arrow);
+        stepArrows[k]->setVisible(k == Pages::Introduction);
     }
 }
 
@@ -319,40 +326,40 @@ void WizardWindow::buildPages(const WizardConfig &config)
     const QFont fieldFont = designFont(QStringLiteral("Calibri"), 18);
 
     for (int k = 0; k < Pages::Count; ++k) {
-        FormFrame[k] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
-        setAccessibleRole(FormFrame[k]->widget(), QAccessible::Pane);
-        FormFrame[k]->widget()->setAccessibleName(DesignTexts::pageTitle(k));
-        FormFrame[k]->widget()->setAccessibleDescription(
+        pages[k] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
+        setAccessibleRole(pages[k]->widget(), QAccessible::Pane);
+        pages[k]->widget()->setAccessibleName(DesignTexts::pageTitle(k));
+        pages[k]->widget()->setAccessibleDescription(
             QStringLiteral("Step %1 of %2").arg(k + 1).arg(int(Pages::Count)));
-        FormFrame[k]->setGeometryTwips(0, 2640, 15120, 7575);
-        setTextColor(FormFrame[k]->widget(), 0x00000000);
-        FormFrame[k]->setVisible(k == Pages::Introduction);
+        pages[k]->setGeometryTwips(0, 2640, 15120, 7575);
+        setTextColor(pages[k]->widget(), 0x00000000);
+        pages[k]->setVisible(k == Pages::Introduction);
     }
 
     auto label = [&](int index, int page, float l, float t, float w, float h, const QString &text,
                      const QFont &font, Qt::Alignment align = Qt::AlignLeft) {
-        auto *c = new LabelControl(QStringLiteral("FormLabel"), index, FormFrame[page]->widget(), this);
+        auto *c = new LabelControl(QStringLiteral("FormLabel"), index, pages[page]->widget(), this);
         c->setGeometryTwips(l, t, w, h);
         c->setCaption(text);
         c->label()->setFont(font);
         c->label()->setAlignment(align | Qt::AlignTop);
         setTextColor(c->widget(), 0x00404040);
-        FormLabel[index] = c;
+        labels[index] = c;
         return c;
     };
     auto glow = [&](int index, int page, bool rounded, quint32 border, float l, float t, float w, float h) {
-        FrameTextGlow[index] = new ShapeControl(QStringLiteral("FrameTextGlow"), index,
-                                                FormFrame[page]->widget(), this, rounded, 0x00F8F8F8, border);
-        FrameTextGlow[index]->setGeometryTwips(l, t, w, h);
+        fieldFrames[index] = new ShapeControl(QStringLiteral("FrameTextGlow"), index, pages[page]->widget(),
+                                              this, rounded, 0x00F8F8F8, border);
+        fieldFrames[index]->setGeometryTwips(l, t, w, h);
     };
     auto textBox = [&](int index, int page, float l, float t, float w, float h, bool multiLine) {
-        auto *c = new TextBoxControl(QStringLiteral("FrameText"), index, FormFrame[page]->widget(), this,
-                                     multiLine);
+        auto *c =
+            new TextBoxControl(QStringLiteral("FrameText"), index, pages[page]->widget(), this, multiLine);
         c->setGeometryTwips(l, t, w, h);
         QPalette pal = c->widget()->palette();
         pal.setColor(QPalette::Base, colorFromBgr(0x00F8F8F8));
         c->widget()->setPalette(pal);
-        FrameText[index] = c;
+        fields[index] = c;
         return c;
     };
     auto image = [&](const QString &name, int index, QWidget *parentWidget, bool stretch, float l, float t,
@@ -365,7 +372,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
     };
 
     // The Introduction page.
-    QWidget *introduction = FormFrame[Pages::Introduction]->widget();
+    QWidget *introduction = pages[Pages::Introduction]->widget();
     label(Labels::IntroductionText, Pages::Introduction, 480, 480, 13725, 885,
           DesignTexts::introductionText(), body);
     label(Labels::SampleHeading, Pages::Introduction, 8160, 1320, 6045, 405,
@@ -374,33 +381,33 @@ void WizardWindow::buildPages(const WizardConfig &config)
     label(Labels::SampleText, Pages::Introduction, 8160, 1800, 6045, 1725, DesignTexts::sampleText(), body);
     label(Labels::SampleLegend, Pages::Introduction, 8160, 3480, 6045, 3525, DesignTexts::sampleLegend(),
           body);
-    DragArrow[Arrows::Up] = image(QStringLiteral("DragArrow"), Arrows::Up, introduction, true, 2160, 1200,
-                                  3840, 300, QStringLiteral("arrow-up.png"));
-    DragArrow[Arrows::Down] = image(QStringLiteral("DragArrow"), Arrows::Down, introduction, true, 2160, 7200,
-                                    3840, 300, QStringLiteral("arrow-down.png"));
-    DragArrow[Arrows::Left] = image(QStringLiteral("DragArrow"), Arrows::Left, introduction, true, 120, 2400,
-                                    300, 3840, QStringLiteral("arrow-left.png"));
-    DragArrow[Arrows::Right] = image(QStringLiteral("DragArrow"), Arrows::Right, introduction, true, 7440,
-                                     2400, 300, 3840, QStringLiteral("arrow-right.png"));
+    previewArrows[Arrows::Up] = image(QStringLiteral("DragArrow"), Arrows::Up, introduction, true, 2160, 1200,
+                                      3840, 300, QStringLiteral("arrow-up.png"));
+    previewArrows[Arrows::Down] = image(QStringLiteral("DragArrow"), Arrows::Down, introduction, true, 2160,
+                                        7200, 3840, 300, QStringLiteral("arrow-down.png"));
+    previewArrows[Arrows::Left] = image(QStringLiteral("DragArrow"), Arrows::Left, introduction, true, 120,
+                                        2400, 300, 3840, QStringLiteral("arrow-left.png"));
+    previewArrows[Arrows::Right] = image(QStringLiteral("DragArrow"), Arrows::Right, introduction, true, 7440,
+                                         2400, 300, 3840, QStringLiteral("arrow-right.png"));
     // The report starts at its top left corner: nothing to scroll back to yet.
-    DragArrow[Arrows::Up]->setVisible(false);
-    DragArrow[Arrows::Left]->setVisible(false);
-    FrameDragbox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
-    FrameDragbox->setGeometryTwips(480, 1560, 6855, 5535);
+    previewArrows[Arrows::Up]->setVisible(false);
+    previewArrows[Arrows::Left]->setVisible(false);
+    previewBox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
+    previewBox->setGeometryTwips(480, 1560, 6855, 5535);
     // The box reads as the report's picture; the picture moving inside it is not met again.
-    setAccessibleRole(FrameDragbox->widget(), QAccessible::Graphic);
-    DragImage = image(QStringLiteral("DragImage"), -1, FrameDragbox->widget(), false, 0, 0, 10800, 31530,
-                      QStringLiteral("sample-report.png"));
-    DragImage->widget()->setCursor(handCursor());
-    setAccessibleHidden(DragImage->widget());
+    setAccessibleRole(previewBox->widget(), QAccessible::Graphic);
+    previewPicture = image(QStringLiteral("DragImage"), -1, previewBox->widget(), false, 0, 0, 10800, 31530,
+                           QStringLiteral("sample-report.png"));
+    previewPicture->widget()->setCursor(handCursor());
+    setAccessibleHidden(previewPicture->widget());
     // A move with no button pressed matters to the preview.
-    DragImage->widget()->setMouseTracking(true);
+    previewPicture->widget()->setMouseTracking(true);
 
     // The Website page.
     label(Labels::WebsiteText, Pages::Website, 700, 700, 7845, 2805, DesignTexts::websiteText(), body,
           Qt::AlignRight);
-    FrameImage[Illustrations::WebsiteCopy] =
-        image(QStringLiteral("FrameImage"), Illustrations::WebsiteCopy, FormFrame[Pages::Website]->widget(),
+    illustrations[Illustrations::WebsiteCopy] =
+        image(QStringLiteral("FrameImage"), Illustrations::WebsiteCopy, pages[Pages::Website]->widget(),
               false, 9000, 720, 5055, 2700, QStringLiteral("website-copy.png"));
     label(Labels::PasteHint, Pages::Website, 9000, 3480, 5055, 405,
           QStringLiteral("Paste into the grey box below..."), body, Qt::AlignHCenter);
@@ -412,13 +419,13 @@ void WizardWindow::buildPages(const WizardConfig &config)
     website->widget()->setFont(fieldFont);
     website->setForeColor(HintColor);
     website->setTag(DesignTexts::websiteHint());
-    FormLabel[Labels::WebsiteTitle]->label()->setBuddy(website->widget());
+    labels[Labels::WebsiteTitle]->label()->setBuddy(website->widget());
 
     // The Competitors page.
-    FrameImage[Illustrations::CompetitorCopy] = image(
-        QStringLiteral("FrameImage"), Illustrations::CompetitorCopy, FormFrame[Pages::Competitors]->widget(),
+    illustrations[Illustrations::CompetitorCopy] = image(
+        QStringLiteral("FrameImage"), Illustrations::CompetitorCopy, pages[Pages::Competitors]->widget(),
         false, 480, 360, 5595, 2925, QStringLiteral("competitor-copy.png"));
-    for (ImageControl *illustration : FrameImage)
+    for (ImageControl *illustration : illustrations)
         setAccessibleRole(illustration->widget(), QAccessible::Graphic);
     label(Labels::CompetitorsText, Pages::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
           body);
@@ -429,9 +436,9 @@ void WizardWindow::buildPages(const WizardConfig &config)
         textBox(Fields::Competitors, Pages::Competitors, 840, 3840, 13095, 2655, true);
     competitors->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
     competitors->setForeColor(0x00404040);
-    FormLabel[Labels::CompetitorsTitle]->label()->setBuddy(competitors->widget());
-    CheckBoxControl *trayPopup = FrameCheck[Checks::TrayPopup] = new CheckBoxControl(
-        QStringLiteral("FrameCheck"), Checks::TrayPopup, FormFrame[Pages::Competitors]->widget(), this);
+    labels[Labels::CompetitorsTitle]->label()->setBuddy(competitors->widget());
+    CheckBoxControl *trayPopup = checks[Checks::TrayPopup] = new CheckBoxControl(
+        QStringLiteral("FrameCheck"), Checks::TrayPopup, pages[Pages::Competitors]->widget(), this);
     trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
     trayPopup->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
     trayPopup->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
@@ -456,7 +463,7 @@ void WizardWindow::buildPages(const WizardConfig &config)
     email->widget()->setFont(fieldFont);
     email->setForeColor(HintColor);
     email->setTag(DesignTexts::emailHint());
-    FormLabel[Labels::EmailTitle]->label()->setBuddy(email->widget());
+    labels[Labels::EmailTitle]->label()->setBuddy(email->widget());
     label(Labels::PasswordTitle, Pages::Setup, 2040, 3600, 7995, 300,
           QStringLiteral("Choose Account Password:"), fieldTitle);
     glow(Fields::Password, Pages::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
@@ -469,16 +476,16 @@ void WizardWindow::buildPages(const WizardConfig &config)
     password->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
     password->setForeColor(0x00404040);
     password->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    FormLabel[Labels::PasswordTitle]->label()->setBuddy(password->widget());
+    labels[Labels::PasswordTitle]->label()->setBuddy(password->widget());
 
     // The Analysing page.
     label(Labels::AnalysingText, Pages::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
           body, Qt::AlignHCenter);
-    FormWaiting = new PanelControl(QStringLiteral("FormWaiting"), -1, FormFrame[Pages::Analysing]->widget(),
-                                   this, 0x00FFFFFF);
-    FormWaiting->setGeometryTwips(6480, 3360, 2175, 1215);
+    waitingRing = new PanelControl(QStringLiteral("FormWaiting"), -1, pages[Pages::Analysing]->widget(), this,
+                                   0x00FFFFFF);
+    waitingRing->setGeometryTwips(6480, 3360, 2175, 1215);
     // The turning dots only show that the wait goes on; the page's text says what happens.
-    setAccessibleHidden(FormWaiting->widget());
+    setAccessibleHidden(waitingRing->widget());
     // The ring's dots clockwise from the top, then the spare in the middle.
     const float dots[WaitingDots::Count][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
                                                {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
@@ -487,12 +494,12 @@ void WizardWindow::buildPages(const WizardConfig &config)
     constexpr int tailLength = 6;
     const QPixmap blank = loadPicture(QStringLiteral("spinner-blank.png"));
     for (int k = 0; k < WaitingDots::Count; ++k) {
-        FrameWaiting[k] = image(QStringLiteral("FrameWaiting"), k, FormWaiting->widget(), false, dots[k][0],
-                                dots[k][1], 225, 225, QString());
-        FrameWaiting[k]->setPicture(k < tailLength ? loadPicture(QStringLiteral("spinner-%1.png").arg(k))
-                                                   : blank);
+        waitingDots[k] = image(QStringLiteral("FrameWaiting"), k, waitingRing->widget(), false, dots[k][0],
+                               dots[k][1], 225, 225, QString());
+        waitingDots[k]->setPicture(k < tailLength ? loadPicture(QStringLiteral("spinner-%1.png").arg(k))
+                                                  : blank);
     }
-    FrameWaiting[WaitingDots::Spare]->setVisible(false);
+    waitingDots[WaitingDots::Spare]->setVisible(false);
 
     // The Complete page.
     label(Labels::CompleteText, Pages::Complete, 700, 840, 13245, 1245, DesignTexts::completeText(), body,
@@ -505,15 +512,15 @@ void WizardWindow::buildPages(const WizardConfig &config)
     orderId->lineEdit()->setReadOnly(true);
     orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
     orderId->setForeColor(0x00800080);
-    FormLabel[Labels::OrderIdTitle]->label()->setBuddy(orderId->widget());
+    labels[Labels::OrderIdTitle]->label()->setBuddy(orderId->widget());
 }
 
 void WizardWindow::buildFocusOrder()
 {
     // Text fields and the check box in ascending tab index; hidden ones are skipped by the toolkit.
-    QWidget *order[] = {FrameText[Fields::Email]->widget(),       FrameText[Fields::Website]->widget(),
-                        FrameText[Fields::Competitors]->widget(), FrameCheck[Checks::TrayPopup]->widget(),
-                        FrameText[Fields::OrderId]->widget(),     FrameText[Fields::Password]->widget()};
+    QWidget *order[] = {fields[Fields::Email]->widget(),       fields[Fields::Website]->widget(),
+                        fields[Fields::Competitors]->widget(), checks[Checks::TrayPopup]->widget(),
+                        fields[Fields::OrderId]->widget(),     fields[Fields::Password]->widget()};
     for (QWidget *w : order)
         w->setFocusPolicy(Qt::StrongFocus);
     for (size_t i = 0; i + 1 < std::size(order); ++i)

@@ -26,23 +26,23 @@ enum class CloseReason { User, SessionEnd };
 // Each `Count` is its array's size.
 
 // The pages in the order the wizard shows them. A page's index is also that of its title, marker and
-// arrow in the progress strip (FormShape, FormShapeTxt, FormShapeArrow) and the state's CurrentStep
+// arrow in the progress strip (stepMarkers, stepTitles, stepArrows) and the state's currentStep
 // while it is in front.
 namespace Pages {
 enum : int { Introduction, Website, Competitors, Setup, Analysing, Complete, Count };
 }
 
-// The picture buttons: FormImage, its caption FormImageTxt and its icon FormImageIco share the index.
+// The picture buttons (buttons), their captions (buttonCaptions) and icons (buttonIcons) share the index.
 namespace Buttons {
 enum : int { Logo, Continue, Previous, Cancel, Help, Count };
 }
 
-// The text fields (FrameText) and the rounded boxes drawn around them (FrameTextGlow).
+// The text fields (fields) and the rounded boxes drawn around them (fieldFrames).
 namespace Fields {
 enum : int { Email, Website, Competitors, OrderId, Password, Count };
 }
 
-// FormLabel: the header's texts (each drawn twice, grey behind white for a shadow), then each page's
+// labels: the header's texts (each drawn twice, grey behind white for a shadow), then each page's
 // texts and the titles above its fields.
 namespace Labels {
 enum : int {
@@ -77,28 +77,28 @@ enum : int {
 };
 }
 
-// FormLine: the progress strip's top edge, drawn dark with a light line under it, and the line above the
+// lines: the progress strip's top edge, drawn dark with a light line under it, and the line above the
 // button bar.
 namespace Lines {
 enum : int { StripEdge, StripEdgeLight, ButtonBarEdge, Count };
 }
 
-// DragArrow, around the sample report on the Introduction page; the one held scrolls the report.
+// previewArrows, around the sample report on the Introduction page; the one held scrolls the report.
 namespace Arrows {
 enum : int { Up, Down, Left, Right, Count };
 }
 
-// FrameImage: how to copy a page's address (page Website) and a competitor's link (page Competitors).
+// illustrations: how to copy a page's address (page Website) and a competitor's link (page Competitors).
 namespace Illustrations {
 enum : int { WebsiteCopy, CompetitorCopy, Count };
 }
 
-// FrameCheck: whether each capture is announced in the notification area.
+// checks: whether each capture is announced in the notification area.
 namespace Checks {
 enum : int { TrayPopup, Count };
 }
 
-// FrameWaiting: a ring of dots turning clockwise from the top, and a hidden spare through which their
+// waitingDots: a ring of dots turning clockwise from the top, and a hidden spare through which their
 // pictures pass as the ring turns.
 namespace WaitingDots {
 enum : int { RingCount = 12, Spare = RingCount, Count };
@@ -142,35 +142,35 @@ public:
 
     // --- the controls -------------------------------------------------------------------------------
     // Header and button bar, directly on the window.
-    std::array<LabelControl *, Labels::Count> FormLabel{};
-    std::array<ImageControl *, Buttons::Count> FormImage{};
-    std::array<LabelControl *, Buttons::Count> FormImageTxt{};
-    std::array<ImageControl *, Buttons::Count> FormImageIco{};
-    std::array<LineControl *, Lines::Count> FormLine{};
-    ImageControl *FormBackground = nullptr;
+    std::array<LabelControl *, Labels::Count> labels{};
+    std::array<ImageControl *, Buttons::Count> buttons{};
+    std::array<LabelControl *, Buttons::Count> buttonCaptions{};
+    std::array<ImageControl *, Buttons::Count> buttonIcons{};
+    std::array<LineControl *, Lines::Count> lines{};
+    ImageControl *buttonBarBackground = nullptr;
 
     // Progress strip.
-    PanelControl *FormFrameTop = nullptr;
-    std::array<ShapeControl *, Pages::Count> FormShape{};
-    std::array<LabelControl *, Pages::Count> FormShapeTxt{};
-    std::array<ImageControl *, Pages::Count> FormShapeArrow{};
+    PanelControl *progressStrip = nullptr;
+    std::array<ShapeControl *, Pages::Count> stepMarkers{};
+    std::array<LabelControl *, Pages::Count> stepTitles{};
+    std::array<ImageControl *, Pages::Count> stepArrows{};
 
     // Pages and their contents.
-    std::array<PanelControl *, Pages::Count> FormFrame{};
-    PanelControl *FrameDragbox = nullptr;
-    ImageControl *DragImage = nullptr;
-    std::array<ImageControl *, Arrows::Count> DragArrow{};
-    std::array<TextBoxControl *, Fields::Count> FrameText{};
-    std::array<ShapeControl *, Fields::Count> FrameTextGlow{};
-    std::array<ImageControl *, Illustrations::Count> FrameImage{};
-    std::array<CheckBoxControl *, Checks::Count> FrameCheck{};
-    PanelControl *FormWaiting = nullptr;
-    std::array<ImageControl *, WaitingDots::Count> FrameWaiting{};
+    std::array<PanelControl *, Pages::Count> pages{};
+    PanelControl *previewBox = nullptr;
+    ImageControl *previewPicture = nullptr;
+    std::array<ImageControl *, Arrows::Count> previewArrows{};
+    std::array<TextBoxControl *, Fields::Count> fields{};
+    std::array<ShapeControl *, Fields::Count> fieldFrames{};
+    std::array<ImageControl *, Illustrations::Count> illustrations{};
+    std::array<CheckBoxControl *, Checks::Count> checks{};
+    PanelControl *waitingRing = nullptr;
+    std::array<ImageControl *, WaitingDots::Count> waitingDots{};
 
     // Hidden helpers.
-    TimerControl *FormScroller = nullptr;
-    PanelControl *TrayDecoy = nullptr;
-    BrowserControl *WBrowse = nullptr;
+    TimerControl *timer = nullptr;
+    PanelControl *trayDecoy = nullptr;
+    BrowserControl *browserControl = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

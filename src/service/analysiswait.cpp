@@ -9,7 +9,7 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
 {
     // The ring turns one place: each dot takes its clockwise neighbour's picture, through the hidden
     // spare slot. Pictures are shared, never copied or reloaded.
-    auto &dots = w.FrameWaiting;
+    auto &dots = w.waitingDots;
     constexpr int last = WaitingDots::RingCount - 1;
     dots[WaitingDots::Spare]->setPicture(dots[0]->picture());
     for (int k = 0; k < last; ++k)
@@ -22,16 +22,16 @@ void analysisTick(WizardWindow &w, WizardState &s, SettingsStore &settings,
     if (s.completionTicks < CompletionTickCount)
         return;
 
-    w.FrameText[Fields::OrderId]->setText(s.orderId);
+    w.fields[Fields::OrderId]->setText(s.orderId);
     settings.write(Settings::Application, Settings::Section, Settings::LastIdKey, s.orderId);
-    LabelControl *text = w.FormLabel[Labels::CompleteText];
+    LabelControl *text = w.labels[Labels::CompleteText];
     text->setCaption(text->caption().replace(QStringLiteral("$TIME$"), s.estimatedTime));
     if (pageChange)
         pageChange(Pages::Analysing, Pages::Complete);
-    w.FormImage[Buttons::Continue]->setVisible(true);
-    w.FormImageTxt[Buttons::Continue]->setVisible(true);
-    w.FormImageTxt[Buttons::Continue]->setCaption(DesignTexts::finishCaption());
-    w.FormScroller->setInterval(0);
+    w.buttons[Buttons::Continue]->setVisible(true);
+    w.buttonCaptions[Buttons::Continue]->setVisible(true);
+    w.buttonCaptions[Buttons::Continue]->setCaption(DesignTexts::finishCaption());
+    w.timer->setInterval(0);
 }
 
 } // namespace tavik

@@ -184,7 +184,7 @@ OrderOutcome OrderExchange::exchangeOrder()
             bool written = true;
             for (const auto &[name, index] : fields) {
                 written = browser && browser->setElementValue(QString::fromLatin1(name),
-                                                              trimSpaces(w.FrameText[size_t(index)]->text()));
+                                                              trimSpaces(w.fields[size_t(index)]->text()));
                 if (ended())
                     return OrderOutcome::Ended;
                 if (!written)

@@ -6,12 +6,12 @@ namespace tavik {
 
 void movePreview(WizardWindow &w, WizardState &s, float x, float y)
 {
-    PanelControl *box = w.FrameDragbox;
-    ImageControl *pic = w.DragImage;
-    ImageControl *up = w.DragArrow[Arrows::Up];
-    ImageControl *down = w.DragArrow[Arrows::Down];
-    ImageControl *left = w.DragArrow[Arrows::Left];
-    ImageControl *right = w.DragArrow[Arrows::Right];
+    PanelControl *box = w.previewBox;
+    ImageControl *pic = w.previewPicture;
+    ImageControl *up = w.previewArrows[Arrows::Up];
+    ImageControl *down = w.previewArrows[Arrows::Down];
+    ImageControl *left = w.previewArrows[Arrows::Left];
+    ImageControl *right = w.previewArrows[Arrows::Right];
 
     (void)roundToInt32(double(pic->left() - (float(s.drag.grabX) - x)), s.drag.left);
     (void)roundToInt32(double(pic->top() - (float(s.drag.grabY) - y)), s.drag.top);
@@ -76,18 +76,18 @@ void onArrowPressed(WizardWindow &w, WizardState &s, int index)
 {
     // The held arrow's index + 1; 0 while none is held.
     s.scrollDirection = std::int16_t(index + 1);
-    w.FormScroller->setInterval(1);
+    w.timer->setInterval(1);
 }
 
 void onArrowReleased(WizardWindow &w, WizardState &s, int)
 {
     s.scrollDirection = 0;
-    w.FormScroller->setInterval(0);
+    w.timer->setInterval(0);
 }
 
 void previewTick(WizardWindow &w, WizardState &s)
 {
-    ImageControl *pic = w.DragImage;
+    ImageControl *pic = w.previewPicture;
     // The report moves the other way from the arrow held: up shows more of its top.
     switch (s.scrollDirection) {
     case Arrows::Up + 1:

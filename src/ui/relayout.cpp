@@ -23,19 +23,19 @@ namespace {
 // pass goes on with the next one.
 void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
 {
-    LabelControl *introduction = w.FormLabel[Labels::IntroductionText];
-    LabelControl *heading = w.FormLabel[Labels::SampleHeading];
-    LabelControl *text = w.FormLabel[Labels::SampleText];
-    LabelControl *legend = w.FormLabel[Labels::SampleLegend];
+    LabelControl *introduction = w.labels[Labels::IntroductionText];
+    LabelControl *heading = w.labels[Labels::SampleHeading];
+    LabelControl *text = w.labels[Labels::SampleText];
+    LabelControl *legend = w.labels[Labels::SampleLegend];
     (void)introduction->setWidth(pw - 960);
-    (void)w.FrameDragbox->setWidth(float(0.6 * double(introduction->width()) - 960));
-    (void)w.FrameDragbox->setHeight(ph - w.FrameDragbox->top() - 580);
-    const float textLeft = w.FrameDragbox->left() + w.FrameDragbox->width() + 580;
+    (void)w.previewBox->setWidth(float(0.6 * double(introduction->width()) - 960));
+    (void)w.previewBox->setHeight(ph - w.previewBox->top() - 580);
+    const float textLeft = w.previewBox->left() + w.previewBox->width() + 580;
     heading->setLeft(textLeft);
     (void)heading->setWidth(pw - heading->left() - 580);
-    text->setLeft(w.FrameDragbox->left() + w.FrameDragbox->width() + 580);
+    text->setLeft(w.previewBox->left() + w.previewBox->width() + 580);
     (void)text->setWidth(pw - text->left() - 580);
-    legend->setLeft(w.FrameDragbox->left() + w.FrameDragbox->width() + 580);
+    legend->setLeft(w.previewBox->left() + w.previewBox->width() + 580);
     // From the text's left, which is the legend's too.
     (void)legend->setWidth(pw - text->left() - 580);
     (void)legend->setHeight(ph - legend->top() - 480);
@@ -45,23 +45,23 @@ void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
 
 void layoutWebsite(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.FrameTextGlow[Fields::Website];
-    ImageControl *illustration = w.FrameImage[Illustrations::WebsiteCopy];
-    LabelControl *title = w.FormLabel[Labels::WebsiteTitle];
+    ShapeControl *g = w.fieldFrames[Fields::Website];
+    ImageControl *illustration = w.illustrations[Illustrations::WebsiteCopy];
+    LabelControl *title = w.labels[Labels::WebsiteTitle];
     (void)g->move(2000, float(0.65 * double(ph)), pw - 4000);
-    (void)w.FrameText[Fields::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
+    (void)w.fields[Fields::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
     illustration->setLeft(pw - illustration->width() - 700);
-    w.FormLabel[Labels::PasteHint]->setLeft(illustration->left());
-    (void)w.FormLabel[Labels::WebsiteText]->setWidth(illustration->left() - 1400);
+    w.labels[Labels::PasteHint]->setLeft(illustration->left());
+    (void)w.labels[Labels::WebsiteText]->setWidth(illustration->left() - 1400);
     title->move(g->left(), g->top() - title->height());
 }
 
 void layoutCompetitors(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.FrameTextGlow[Fields::Competitors];
-    TextBoxControl *list = w.FrameText[Fields::Competitors];
-    LabelControl *text = w.FormLabel[Labels::CompetitorsText];
-    CheckBoxControl *trayPopup = w.FrameCheck[Checks::TrayPopup];
+    ShapeControl *g = w.fieldFrames[Fields::Competitors];
+    TextBoxControl *list = w.fields[Fields::Competitors];
+    LabelControl *text = w.labels[Labels::CompetitorsText];
+    CheckBoxControl *trayPopup = w.checks[Checks::TrayPopup];
     (void)text->setWidth(pw - text->left() - 480);
     (void)g->setWidth(pw - 1440);
     (void)g->setHeight(ph - g->top() - 720);
@@ -72,34 +72,34 @@ void layoutCompetitors(WizardWindow &w, float pw, float ph)
 
 void layoutSetup(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *emailBox = w.FrameTextGlow[Fields::Email];
-    ShapeControl *passwordBox = w.FrameTextGlow[Fields::Password];
-    LabelControl *emailTitle = w.FormLabel[Labels::EmailTitle];
-    LabelControl *passwordTitle = w.FormLabel[Labels::PasswordTitle];
-    (void)w.FormLabel[Labels::SetupText]->setWidth(pw - 1400);
+    ShapeControl *emailBox = w.fieldFrames[Fields::Email];
+    ShapeControl *passwordBox = w.fieldFrames[Fields::Password];
+    LabelControl *emailTitle = w.labels[Labels::EmailTitle];
+    LabelControl *passwordTitle = w.labels[Labels::PasswordTitle];
+    (void)w.labels[Labels::SetupText]->setWidth(pw - 1400);
     (void)emailBox->move(2000, float(0.45 * double(ph)), pw - 4000);
-    (void)w.FrameText[Fields::Email]->move(emailBox->left() + 120, emailBox->top() + 135,
-                                           emailBox->width() - 240);
+    (void)w.fields[Fields::Email]->move(emailBox->left() + 120, emailBox->top() + 135,
+                                        emailBox->width() - 240);
     emailTitle->move(emailBox->left(), emailBox->top() - emailTitle->height());
     (void)passwordBox->move(2000, emailBox->top() + emailBox->height() + 480, pw - 4000);
-    (void)w.FrameText[Fields::Password]->move(passwordBox->left() + 120, passwordBox->top() + 100,
-                                              passwordBox->width() - 240);
+    (void)w.fields[Fields::Password]->move(passwordBox->left() + 120, passwordBox->top() + 100,
+                                           passwordBox->width() - 240);
     passwordTitle->move(passwordBox->left(), passwordBox->top() - passwordTitle->height());
 }
 
 void layoutAnalysing(WizardWindow &w, float pw, float ph)
 {
-    (void)w.FormLabel[Labels::AnalysingText]->setWidth(pw - 1400);
-    w.FormWaiting->move(pw / 2 - w.FormWaiting->width() / 2, ph / 2);
+    (void)w.labels[Labels::AnalysingText]->setWidth(pw - 1400);
+    w.waitingRing->move(pw / 2 - w.waitingRing->width() / 2, ph / 2);
 }
 
 void layoutComplete(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.FrameTextGlow[Fields::OrderId];
-    LabelControl *title = w.FormLabel[Labels::OrderIdTitle];
+    ShapeControl *g = w.fieldFrames[Fields::OrderId];
+    LabelControl *title = w.labels[Labels::OrderIdTitle];
     (void)g->move(2000, ph / 2, pw - 4000);
-    (void)w.FrameText[Fields::OrderId]->move(g->left() + 120, g->top() + 135, g->width() - 240);
-    (void)w.FormLabel[Labels::CompleteText]->setWidth(pw - 1400);
+    (void)w.fields[Fields::OrderId]->move(g->left() + 120, g->top() + 135, g->width() - 240);
+    (void)w.labels[Labels::CompleteText]->setWidth(pw - 1400);
     title->move(g->left(), g->top() - title->height());
 }
 
@@ -112,64 +112,64 @@ void relayout(WizardWindow &w, WizardState &s)
     w.setUpdatesEnabled(false);
 
     // Common part.
-    LabelControl *headerText = w.FormLabel[Labels::HeaderText];
-    ImageControl *logo = w.FormImage[Buttons::Logo];
-    ImageControl *next = w.FormImage[Buttons::Continue];
-    ImageControl *previous = w.FormImage[Buttons::Previous];
-    ImageControl *cancel = w.FormImage[Buttons::Cancel];
-    ImageControl *help = w.FormImage[Buttons::Help];
-    LineControl *buttonBarEdge = w.FormLine[Lines::ButtonBarEdge];
-    (void)w.FormFrameTop->setWidth(w.scaleWidth());
-    (void)w.WBrowse->setWidth(float(0.9 * double(w.scaleWidth())));
-    (void)w.WBrowse->setHeight(w.scaleHeight() - 3000 - 1200);
+    LabelControl *headerText = w.labels[Labels::HeaderText];
+    ImageControl *logo = w.buttons[Buttons::Logo];
+    ImageControl *next = w.buttons[Buttons::Continue];
+    ImageControl *previous = w.buttons[Buttons::Previous];
+    ImageControl *cancel = w.buttons[Buttons::Cancel];
+    ImageControl *help = w.buttons[Buttons::Help];
+    LineControl *buttonBarEdge = w.lines[Lines::ButtonBarEdge];
+    (void)w.progressStrip->setWidth(w.scaleWidth());
+    (void)w.browserControl->setWidth(float(0.9 * double(w.scaleWidth())));
+    (void)w.browserControl->setHeight(w.scaleHeight() - 3000 - 1200);
     // The header's text takes the width the logo leaves, up to a limit.
     if (roundToInt32(
-            double(w.scaleWidth() - w.FormImageTxt[Buttons::Logo]->width() - headerText->left() - 800),
+            double(w.scaleWidth() - w.buttonCaptions[Buttons::Logo]->width() - headerText->left() - 800),
             s.layoutWidth)) {
         if (s.layoutWidth > 20000)
             s.layoutWidth = 20000;
     }
     (void)headerText->setWidth(float(s.layoutWidth));
-    (void)w.FormLabel[Labels::HeaderTextShadow]->setWidth(float(s.layoutWidth));
-    w.FormBackground->setTop(w.scaleHeight() - 1200);
+    (void)w.labels[Labels::HeaderTextShadow]->setWidth(float(s.layoutWidth));
+    w.buttonBarBackground->setTop(w.scaleHeight() - 1200);
     logo->setLeft(w.scaleWidth() - logo->width() - 360);
-    w.FormImageTxt[Buttons::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
-    w.FormLine[Lines::StripEdge]->setX2(w.scaleWidth());
-    w.FormLine[Lines::StripEdgeLight]->setX2(w.scaleWidth());
+    w.buttonCaptions[Buttons::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
+    w.lines[Lines::StripEdge]->setX2(w.scaleWidth());
+    w.lines[Lines::StripEdgeLight]->setX2(w.scaleWidth());
     buttonBarEdge->setY1(w.scaleHeight() - 1200);
     buttonBarEdge->setY2(buttonBarEdge->y1());
     buttonBarEdge->setX2(w.scaleWidth());
     // Continue and Previous keep to the bottom right corner, Cancel and Help to the bottom left.
     next->move(w.scaleWidth() - next->width() - 400, w.scaleHeight() - next->height() - 400);
-    w.FormImageTxt[Buttons::Continue]->move(next->left(), next->top() + 60);
-    w.FormImageIco[Buttons::Continue]->move(float(double(next->left()) + 0.75 * double(next->width())),
-                                            next->top() + 60);
+    w.buttonCaptions[Buttons::Continue]->move(next->left(), next->top() + 60);
+    w.buttonIcons[Buttons::Continue]->move(float(double(next->left()) + 0.75 * double(next->width())),
+                                           next->top() + 60);
     previous->move(next->left() - previous->width() - 400, w.scaleHeight() - next->height() - 400);
-    w.FormImageTxt[Buttons::Previous]->move(previous->left(), previous->top() + 60);
-    w.FormImageIco[Buttons::Previous]->move(
-        float(double(previous->left()) + 0.15 * double(previous->width())), previous->top() + 60);
+    w.buttonCaptions[Buttons::Previous]->move(previous->left(), previous->top() + 60);
+    w.buttonIcons[Buttons::Previous]->move(float(double(previous->left()) + 0.15 * double(previous->width())),
+                                           previous->top() + 60);
     cancel->setTop(w.scaleHeight() - next->height() - 400);
-    w.FormImageTxt[Buttons::Cancel]->setTop(cancel->top() + 60);
-    w.FormImageIco[Buttons::Cancel]->setTop(cancel->top() + 60);
+    w.buttonCaptions[Buttons::Cancel]->setTop(cancel->top() + 60);
+    w.buttonIcons[Buttons::Cancel]->setTop(cancel->top() + 60);
     help->move(cancel->left() + cancel->width() + 400, cancel->top());
-    w.FormImageTxt[Buttons::Help]->move(help->left(), help->top() + 60);
-    w.FormImageIco[Buttons::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
-                                        help->top() + 60);
+    w.buttonCaptions[Buttons::Help]->move(help->left(), help->top() + 60);
+    w.buttonIcons[Buttons::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
+                                       help->top() + 60);
     // The progress strip: a column of equal width for each page.
     (void)roundToInt32(double(w.scaleWidth()) / double(Pages::Count), s.layoutWidth);
     for (int k = 0; k < Pages::Count; ++k) {
         // A 32-bit product; it cannot overflow for any width the window can have.
         const float columnLeft = float(std::int64_t(k) * s.layoutWidth);
-        (void)w.FormShape[size_t(k)]->move(columnLeft, 15, float(s.layoutWidth));
-        (void)w.FormShapeTxt[size_t(k)]->move(columnLeft, 480, float(s.layoutWidth));
-        w.FormShapeArrow[size_t(k)]->setLeft(w.FormShapeTxt[size_t(k)]->left() +
-                                             w.FormShapeTxt[size_t(k)]->width() / 2 - 112);
+        (void)w.stepMarkers[size_t(k)]->move(columnLeft, 15, float(s.layoutWidth));
+        (void)w.stepTitles[size_t(k)]->move(columnLeft, 480, float(s.layoutWidth));
+        w.stepArrows[size_t(k)]->setLeft(w.stepTitles[size_t(k)]->left() +
+                                         w.stepTitles[size_t(k)]->width() / 2 - 112);
     }
 
     // The page in front.
     const int step = s.currentStep;
     if (step >= 0 && step < Pages::Count) {
-        PanelControl *page = w.FormFrame[size_t(step)];
+        PanelControl *page = w.pages[size_t(step)];
         (void)page->setWidth(w.scaleWidth());
         (void)page->setHeight(w.scaleHeight() - 2640 - 1200);
         const float pw = page->width();

@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     }
     // To the competitor page as a user goes: Continue, the website, Continue.
     f.click(1);
-    f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     f.click(1);
     if (f.state().currentStep != 2) {
         std::fputs("captureprobe: the competitor page was not reached\n", stderr);
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
         }
         if (f.state().competitorCount != count) {
             count = f.state().competitorCount;
-            const QStringList lines = f.window().FrameText[2]->text().split(QStringLiteral("\r\n"));
+            const QStringList lines = f.window().fields[2]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", count},
                  {"lines", int(lines.size())},

@@ -128,8 +128,8 @@ void TestRealInput::startWizard(WizardFixture &f)
 
 QPoint TestRealInput::buttonPoint(WizardFixture &f, int button, bool caption)
 {
-    QWidget *target = caption ? f.window().FormImageTxt[size_t(button)]->widget()
-                              : f.window().FormImage[size_t(button)]->widget();
+    QWidget *target = caption ? f.window().buttonCaptions[size_t(button)]->widget()
+                              : f.window().buttons[size_t(button)]->widget();
     return caption ? target->mapToGlobal(target->rect().center()) : uncoveredPoint(target);
 }
 
@@ -152,7 +152,7 @@ void TestRealInput::doubleClickOnContinue()
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
     WizardFixture f;
     startWizard(f);
-    QWidget *target = caption ? f.window().FormImageTxt[1]->widget() : f.window().FormImage[1]->widget();
+    QWidget *target = caption ? f.window().buttonCaptions[1]->widget() : f.window().buttons[1]->widget();
     ReleaseCounter counter(target);
     const QPoint at = buttonPoint(f, 1, caption);
     QVERIFY(!at.isNull());
@@ -173,7 +173,7 @@ void TestRealInput::clickOnCaptionAndPicture()
     WizardFixture f;
     startWizard(f);
     // Continue's picture, Previous's caption, Cancel's picture: each click reaches the control aimed at.
-    ReleaseCounter continuePicture(f.window().FormImage[1]->widget());
+    ReleaseCounter continuePicture(f.window().buttons[1]->widget());
     QPoint at = buttonPoint(f, 1, false);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 1);
@@ -181,13 +181,13 @@ void TestRealInput::clickOnCaptionAndPicture()
     QCOMPARE(continuePicture.releases, 1);
     pauseBetweenClicks();
 
-    ReleaseCounter previousCaption(f.window().FormImageTxt[2]->widget());
+    ReleaseCounter previousCaption(f.window().buttonCaptions[2]->widget());
     xdotoolClick(buttonPoint(f, 2, true), 1);
     QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 0, PatienceMs);
     QCOMPARE(previousCaption.releases, 1);
     pauseBetweenClicks();
 
-    ReleaseCounter cancelPicture(f.window().FormImage[3]->widget());
+    ReleaseCounter cancelPicture(f.window().buttons[3]->widget());
     f.messageBox.setNextAnswer(MessageAnswer::No);
     at = buttonPoint(f, 3, false);
     QVERIFY(!at.isNull());
@@ -203,7 +203,7 @@ void TestRealInput::clickIntoTheWebsiteFieldClearsTheHint()
     WizardFixture f;
     startWizard(f);
     f.click(1);
-    TextBoxControl *site = f.window().FrameText[1];
+    TextBoxControl *site = f.window().fields[1];
     QVERIFY(!site->text().isEmpty());
     xdotoolClick(site->widget()->mapToGlobal(site->widget()->rect().center()), 1);
     QTRY_COMPARE_WITH_TIMEOUT(site->text(), QString(), PatienceMs);
@@ -237,9 +237,9 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     startWizard(f);
     WizardWindow &w = f.window();
     WizardState &s = f.state();
-    ImageControl *pic = w.DragImage;
-    const float d = w.FrameDragbox->width() - pic->width();
-    const float e = w.FrameDragbox->height() - pic->height();
+    ImageControl *pic = w.previewPicture;
+    const float d = w.previewBox->width() - pic->width();
+    const float e = w.previewBox->height() - pic->height();
     // Half way across, `away` from the edge the arrow leads to.
     float left = std::round(d / 2 / 15) * 15, top = std::round(e / 2 / 15) * 15;
     switch (arrow) {
@@ -262,7 +262,7 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     movePreview(w, s, x, y); // the arrows as the place asks
     QCOMPARE(pic->left(), left);
     QCOMPARE(pic->top(), top);
-    ImageControl *held = w.DragArrow[size_t(arrow)];
+    ImageControl *held = w.previewArrows[size_t(arrow)];
     QVERIFY(held->isVisible());
     QWidget *heldWidget = held->widget();
     QTRY_VERIFY_WITH_TIMEOUT(heldWidget->isVisible() && !heldWidget->visibleRegion().isEmpty(), PatienceMs);
@@ -279,17 +279,17 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
     QTRY_COMPARE_WITH_TIMEOUT(int(s.scrollDirection), 0, PatienceMs);
-    QCOMPARE(w.FormScroller->interval(), 0);
-    QVERIFY(!w.FormScroller->isActive());
+    QCOMPARE(w.timer->interval(), 0);
+    QVERIFY(!w.timer->isActive());
     // Nothing moves once the arrow is let go: the picture and what the screen shows of it stay the same
     // while a running scroll would have ticked many times.
     letTicksPass(5);
     const float leftAfter = pic->left(), topAfter = pic->top();
-    const QImage first = screenshot(w.FrameDragbox->widget());
+    const QImage first = screenshot(w.previewBox->widget());
     letTicksPass(20);
     QCOMPARE(pic->left(), leftAfter);
     QCOMPARE(pic->top(), topAfter);
-    QCOMPARE(screenshot(w.FrameDragbox->widget()), first);
+    QCOMPARE(screenshot(w.previewBox->widget()), first);
     QVERIFY(!held->isVisible());
 }
 
@@ -315,20 +315,20 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     startWizard(f);
     // The setup page filled in, then back to the competitors.
     f.click(1);
-    f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     f.click(1);
-    f.window().FrameText[2]->setText(
+    f.window().fields[2]->setText(
         QStringLiteral("http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/"
                        "\r\nhttp://d.example/\r\nhttp://e.example/\r\nhttp://f.example/"
                        "\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/"
                        "\r\nhttp://j.example/"));
     f.click(1);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret-password"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret-password"));
     f.click(2);
     QCOMPARE(int(f.state().currentStep), 2);
 
-    QWidget *target = caption ? f.window().FormImageTxt[1]->widget() : f.window().FormImage[1]->widget();
+    QWidget *target = caption ? f.window().buttonCaptions[1]->widget() : f.window().buttons[1]->widget();
     ReleaseCounter counter(target);
     const QPoint at = buttonPoint(f, 1, caption);
     QVERIFY(!at.isNull());
@@ -338,8 +338,8 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().currentStep > 3, PatienceMs);
     QCOMPARE(int(f.state().currentStep), 3);
     QCOMPARE(counter.releases, 2);
-    QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QVERIFY(f.window().FormImage[1]->isVisible());
+    QCOMPARE(f.window().buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
+    QVERIFY(f.window().buttons[1]->isVisible());
     QVERIFY(f.messageBox.asked.isEmpty());
     QCOMPARE(f.browsersMade, 0);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QString());

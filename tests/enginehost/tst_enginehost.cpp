@@ -110,12 +110,12 @@ std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &host
     f->wizard->exchange().setWaitLimitMs(PatienceMs);
     f->start();
     f->click(1);
-    f->window().FrameText[1]->setText(Website);
+    f->window().fields[1]->setText(Website);
     f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
+    f->window().fields[2]->setText(Competitors);
     f->click(1);
-    f->window().FrameText[0]->setText(Email);
-    f->window().FrameText[4]->setText(Password);
+    f->window().fields[0]->setText(Email);
+    f->window().fields[4]->setText(Password);
     if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
@@ -125,12 +125,12 @@ void TestEngineHost::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
     QCOMPARE(int(f.state().currentStep), 3);
-    QVERIFY(w.FormImage[1]->isVisible());
-    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.FrameText[1]->text(), Website);
-    QCOMPARE(w.FrameText[2]->text(), Competitors);
-    QCOMPARE(w.FrameText[0]->text(), Email);
-    QCOMPARE(w.FrameText[4]->text(), Password);
+    QVERIFY(w.buttons[1]->isVisible());
+    QCOMPARE(w.buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.fields[1]->text(), Website);
+    QCOMPARE(w.fields[2]->text(), Competitors);
+    QCOMPARE(w.fields[0]->text(), Email);
+    QCOMPARE(w.fields[4]->text(), Password);
     QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());
 }

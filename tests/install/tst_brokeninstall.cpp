@@ -70,12 +70,12 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
     f->wizard->exchange().setWaitLimitMs(PatienceMs);
     f->start();
     f->click(1);
-    f->window().FrameText[1]->setText(Website);
+    f->window().fields[1]->setText(Website);
     f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
+    f->window().fields[2]->setText(Competitors);
     f->click(1);
-    f->window().FrameText[0]->setText(Email);
-    f->window().FrameText[4]->setText(Password);
+    f->window().fields[0]->setText(Email);
+    f->window().fields[4]->setText(Password);
     if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
@@ -85,13 +85,13 @@ void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
     QCOMPARE(int(f.state().currentStep), 3);
-    QVERIFY(w.FormImage[1]->isVisible());
-    QVERIFY(w.FormImage[2]->isVisible());
-    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.FrameText[1]->text(), Website);
-    QCOMPARE(w.FrameText[2]->text(), Competitors);
-    QCOMPARE(w.FrameText[0]->text(), Email);
-    QCOMPARE(w.FrameText[4]->text(), Password);
+    QVERIFY(w.buttons[1]->isVisible());
+    QVERIFY(w.buttons[2]->isVisible());
+    QCOMPARE(w.buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.fields[1]->text(), Website);
+    QCOMPARE(w.fields[2]->text(), Competitors);
+    QCOMPARE(w.fields[0]->text(), Email);
+    QCOMPARE(w.fields[4]->text(), Password);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), Email);
     QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());

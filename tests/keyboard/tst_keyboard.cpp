@@ -112,34 +112,34 @@ void TestKeyboard::orderWithTheKeyboardAlone()
 
     // Tab reaches the website field, whose hint goes as it takes the focus.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.FrameText[1]->widget());
-    QCOMPARE(w.FrameText[1]->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.fields[1]->widget());
+    QCOMPARE(w.fields[1]->text(), QString());
     type(f, QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(int(f.state().currentStep), 2);
 
     // The competitor list, one line each, then the check box after it.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.FrameText[2]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.fields[2]->widget());
     for (int i = 0; i < Competitors.size(); ++i) {
         if (i > 0)
             key(f, Qt::Key_Return);
         type(f, Competitors[i]);
     }
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.FrameCheck[0]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.checks[0]->widget());
     key(f, Qt::Key_Space);
-    QCOMPARE(w.FrameCheck[0]->value(), 0);
+    QCOMPARE(w.checks[0]->value(), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(int(f.state().currentStep), 3);
 
     // E-mail, then password: the order of the fields is the design's.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.FrameText[0]->widget());
-    QCOMPARE(w.FrameText[0]->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.fields[0]->widget());
+    QCOMPARE(w.fields[0]->text(), QString());
     type(f, QStringLiteral("me@my-shop.example"));
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.FrameText[4]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.fields[4]->widget());
     type(f, QStringLiteral("secret1"));
     key(f, Qt::Key_N, Qt::AltModifier); // ANALYSE!
 
@@ -152,7 +152,7 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QVERIFY(f.state().orderAccepted);
 
     QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 5, 60000);
-    QCOMPARE(w.FrameText[3]->text(), QStringLiteral("TVK-KEYS"));
+    QCOMPARE(w.fields[3]->text(), QStringLiteral("TVK-KEYS"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-KEYS"));
     key(f, Qt::Key_N, Qt::AltModifier); // Finish
     QCOMPARE(f.app.endCount, 1);
@@ -174,19 +174,19 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
 
     key(f, Qt::Key_N, Qt::AltModifier);
     // The key follows the button, not the page: a hidden button's key is dead wherever it is hidden.
-    w.FormImage[2]->setVisible(false);
+    w.buttons[2]->setVisible(false);
     key(f, Qt::Key_P, Qt::AltModifier);
     QCOMPARE(int(f.state().currentStep), 1);
-    w.FormImage[2]->setVisible(true);
+    w.buttons[2]->setVisible(true);
     key(f, Qt::Key_P, Qt::AltModifier);
     QCOMPARE(int(f.state().currentStep), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.FrameText[2]->setText(Competitors.join(QStringLiteral("\r\n")));
+    w.fields[2]->setText(Competitors.join(QStringLiteral("\r\n")));
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    w.FrameText[4]->setText(QStringLiteral("secret1"));
+    w.fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    w.fields[4]->setText(QStringLiteral("secret1"));
 
     // While the order is being placed, Continue and Previous are hidden and their keys do nothing.
     int pressedDuringExchange = 0;
@@ -194,7 +194,7 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
         if (pressedDuringExchange++ > 0)
             return;
         QCOMPARE(int(f.state().currentStep), 4);
-        QVERIFY(!w.FormImage[1]->isVisible());
+        QVERIFY(!w.buttons[1]->isVisible());
         key(f, Qt::Key_N, Qt::AltModifier);
         key(f, Qt::Key_P, Qt::AltModifier);
         QCOMPARE(int(f.state().currentStep), 4);
@@ -302,17 +302,17 @@ void TestKeyboard::namesAndDescriptions()
     const int index = control.back().isDigit() ? control.back().digitValue() : -1;
     QWidget *widget = nullptr;
     if (control.startsWith(QLatin1String("FormImage")))
-        widget = w.FormImage[size_t(index)]->widget();
+        widget = w.buttons[size_t(index)]->widget();
     else if (control.startsWith(QLatin1String("FrameText")))
-        widget = w.FrameText[size_t(index)]->widget();
+        widget = w.fields[size_t(index)]->widget();
     else if (control == QLatin1String("FrameCheck0"))
-        widget = w.FrameCheck[0]->widget();
+        widget = w.checks[0]->widget();
     else if (control == QLatin1String("FrameDragbox"))
-        widget = w.FrameDragbox->widget();
+        widget = w.previewBox->widget();
     else if (control.startsWith(QLatin1String("DragArrow")))
-        widget = w.DragArrow[size_t(index)]->widget();
+        widget = w.previewArrows[size_t(index)]->widget();
     else if (control.startsWith(QLatin1String("FrameImage")))
-        widget = w.FrameImage[size_t(index)]->widget();
+        widget = w.illustrations[size_t(index)]->widget();
     QVERIFY(widget);
     QAccessibleInterface *iface = accessible(widget);
     QVERIFY(iface);
@@ -327,7 +327,7 @@ void TestKeyboard::namesAndDescriptions()
     if (control.startsWith(QLatin1String("FormImage")) && index > 0) {
         const QString key = KeyboardAccess::keyFor(index).toString(QKeySequence::NativeText);
         QVERIFY2(widget->toolTip().contains(key), qPrintable(widget->toolTip()));
-        QCOMPARE(w.FormImageTxt[size_t(index)]->widget()->toolTip(), widget->toolTip());
+        QCOMPARE(w.buttonCaptions[size_t(index)]->widget()->toolTip(), widget->toolTip());
     }
 }
 
@@ -336,22 +336,22 @@ void TestKeyboard::continueIsNamedLikeItsCaption()
     WizardFixture f;
     start(f);
     WizardWindow &w = f.window();
-    QWidget *picture = w.FormImage[1]->widget();
+    QWidget *picture = w.buttons[1]->widget();
     auto check = [&](const QString &name) {
         QTRY_COMPARE_WITH_TIMEOUT(accessible(picture)->text(QAccessible::Name), name, Deadline);
         QVERIFY(picture->toolTip().startsWith(name + QStringLiteral(" (")));
     };
     check(QStringLiteral("Continue"));
     f.wizard->pageChange(0, 3);
-    w.FormImageTxt[1]->setCaption(QStringLiteral("ANALYSE!"));
+    w.buttonCaptions[1]->setCaption(QStringLiteral("ANALYSE!"));
     check(QStringLiteral("ANALYSE!"));
     const QString analyse = accessible(picture)->text(QAccessible::Description);
     f.wizard->pageChange(3, 2);
-    w.FormImageTxt[1]->setCaption(QStringLiteral("Continue       "));
+    w.buttonCaptions[1]->setCaption(QStringLiteral("Continue       "));
     check(QStringLiteral("Continue"));
     QVERIFY(accessible(picture)->text(QAccessible::Description) != analyse);
     f.wizard->pageChange(2, 5);
-    w.FormImageTxt[1]->setCaption(QStringLiteral("Finish"));
+    w.buttonCaptions[1]->setCaption(QStringLiteral("Finish"));
     check(QStringLiteral("Finish"));
 }
 
@@ -362,7 +362,7 @@ void TestKeyboard::screenReaderPressesPictureButtons()
     WizardWindow &w = f.window();
     auto press = [&](int index) {
         QAccessibleActionInterface *actions =
-            accessible(w.FormImage[size_t(index)]->widget())->actionInterface();
+            accessible(w.buttons[size_t(index)]->widget())->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
@@ -378,7 +378,7 @@ void TestKeyboard::screenReaderPressesPictureButtons()
     QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")},
                               Deadline);
     QCOMPARE(int(f.state().currentStep), 0);
-    const QStringList keys = accessible(w.FormImage[1]->widget())
+    const QStringList keys = accessible(w.buttons[1]->widget())
                                  ->actionInterface()
                                  ->keyBindingsForAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(keys, QStringList{KeyboardAccess::keyFor(1).toString(QKeySequence::NativeText)});

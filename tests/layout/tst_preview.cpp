@@ -83,15 +83,15 @@ void TestPreview::drag()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     for (int button : {1, 2}) {
-        w.DragImage->move(0, 0);
+        w.previewPicture->move(0, 0);
         onPreviewPressed(w, s, button, float(grab.x()), float(grab.y()));
         onPreviewMoved(w, s, button, float(to.x()), float(to.y()));
-        QCOMPARE(w.DragImage->left(), float(place.x()));
-        QCOMPARE(w.DragImage->top(), float(place.y()));
-        QCOMPARE(w.DragArrow[0]->isVisible(), arrows[0]);
-        QCOMPARE(w.DragArrow[1]->isVisible(), arrows[1]);
-        QCOMPARE(w.DragArrow[2]->isVisible(), arrows[2]);
-        QCOMPARE(w.DragArrow[3]->isVisible(), arrows[3]);
+        QCOMPARE(w.previewPicture->left(), float(place.x()));
+        QCOMPARE(w.previewPicture->top(), float(place.y()));
+        QCOMPARE(w.previewArrows[0]->isVisible(), arrows[0]);
+        QCOMPARE(w.previewArrows[1]->isVisible(), arrows[1]);
+        QCOMPARE(w.previewArrows[2]->isVisible(), arrows[2]);
+        QCOMPARE(w.previewArrows[3]->isVisible(), arrows[3]);
         onPreviewReleased(w, s, button, 0, 0);
         QCOMPARE(s.drag.grabX, 0);
         QCOMPARE(s.drag.grabY, 0);
@@ -107,19 +107,19 @@ void TestPreview::otherButtonsChangeNothing()
         onPreviewMoved(w, s, button, 100, 100);
         onPreviewReleased(w, s, button, 100, 100);
         QCOMPARE(s.drag.grabX, 0);
-        QCOMPARE(w.DragImage->left(), 0.0f);
-        QCOMPARE(w.DragImage->top(), 0.0f);
+        QCOMPARE(w.previewPicture->left(), 0.0f);
+        QCOMPARE(w.previewPicture->top(), 0.0f);
     }
 }
 
 void TestPreview::realMouseEventsDrag()
 {
-    QWidget *pic = f->window().DragImage->widget();
+    QWidget *pic = f->window().previewPicture->widget();
     QVERIFY(pic->hasMouseTracking());
     sendMouse(pic, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(200, 200));
     sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, QPointF(150, 120));
-    QCOMPARE(f->window().DragImage->left(), -750.0f);
-    QCOMPARE(f->window().DragImage->top(), -1200.0f);
+    QCOMPARE(f->window().previewPicture->left(), -750.0f);
+    QCOMPARE(f->window().previewPicture->top(), -1200.0f);
     QCOMPARE(pic->pos(), QPoint(-50, -80));
     sendMouse(pic, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(150, 120));
     QCOMPARE(f->state().drag.grabX, 0);
@@ -132,25 +132,25 @@ void TestPreview::centredWhenTheBoxIsWider()
 {
     WizardWindow &w = f->window();
     WizardState &s = f->state();
-    w.FrameDragbox->setWidth(12001);
+    w.previewBox->setWidth(12001);
     onPreviewPressed(w, s, 1, 0, 0);
     onPreviewMoved(w, s, 1, -5000, 0);
     // 6000.5 - 5400 = 600.5 rounds to the even 600.
-    QCOMPARE(w.DragImage->left(), 600.0f);
-    QVERIFY(!w.DragArrow[2]->isVisible());
-    QVERIFY(!w.DragArrow[3]->isVisible());
+    QCOMPARE(w.previewPicture->left(), 600.0f);
+    QVERIFY(!w.previewArrows[2]->isVisible());
+    QVERIFY(!w.previewArrows[3]->isVisible());
 }
 
 void TestPreview::equalWidthsGiveLeftZero()
 {
     WizardWindow &w = f->window();
     WizardState &s = f->state();
-    w.FrameDragbox->setWidth(10800);
+    w.previewBox->setWidth(10800);
     onPreviewPressed(w, s, 1, 0, 0);
     onPreviewMoved(w, s, 1, -700, 0);
-    QCOMPARE(w.DragImage->left(), 0.0f);
-    QVERIFY(!w.DragArrow[2]->isVisible());
-    QVERIFY(!w.DragArrow[3]->isVisible());
+    QCOMPARE(w.previewPicture->left(), 0.0f);
+    QVERIFY(!w.previewArrows[2]->isVisible());
+    QVERIFY(!w.previewArrows[3]->isVisible());
 }
 
 void TestPreview::arrowsScroll_data()
@@ -182,13 +182,13 @@ void TestPreview::arrowsScroll()
     QFETCH(float, top);
     WizardWindow &w = f->window();
     WizardState &s = f->state();
-    w.DragImage->move(startLeft, startTop);
+    w.previewPicture->move(startLeft, startTop);
     s.drag.grabX = dragOriginX;
     onArrowPressed(w, s, arrow);
     QCOMPARE(int(s.scrollDirection), arrow + 1);
     f->wizard->onTimerTick();
-    QCOMPARE(w.DragImage->left(), left);
-    QCOMPARE(w.DragImage->top(), top);
+    QCOMPARE(w.previewPicture->left(), left);
+    QCOMPARE(w.previewPicture->top(), top);
     onArrowReleased(w, s, arrow);
     QCOMPARE(int(s.scrollDirection), 0);
 }
@@ -196,22 +196,22 @@ void TestPreview::arrowsScroll()
 void TestPreview::arrowSetsTheTimerPeriod()
 {
     WizardWindow &w = f->window();
-    QWidget *down = w.DragArrow[1]->widget();
+    QWidget *down = w.previewArrows[1]->widget();
     sendMouse(down, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, QPointF(5, 5));
-    QCOMPARE(w.FormScroller->interval(), 1);
+    QCOMPARE(w.timer->interval(), 1);
     // Served at the classic desktop timer's pace: 64 ticks a second, not a thousand.
-    QCOMPARE(w.FormScroller->period(), 15.625);
-    QVERIFY(w.FormScroller->isActive());
-    const float before = w.DragImage->top();
-    QTRY_VERIFY_WITH_TIMEOUT(w.DragImage->top() < before, 30000);
+    QCOMPARE(w.timer->period(), 15.625);
+    QVERIFY(w.timer->isActive());
+    const float before = w.previewPicture->top();
+    QTRY_VERIFY_WITH_TIMEOUT(w.previewPicture->top() < before, 30000);
     sendMouse(down, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, QPointF(5, 5));
-    QCOMPARE(w.FormScroller->interval(), 0);
-    QCOMPARE(w.FormScroller->period(), 0.0);
-    QVERIFY(!w.FormScroller->isActive());
+    QCOMPARE(w.timer->interval(), 0);
+    QCOMPARE(w.timer->period(), 0.0);
+    QVERIFY(!w.timer->isActive());
     // Other intervals run as given.
-    w.FormScroller->setInterval(50);
-    QCOMPARE(w.FormScroller->period(), 50.0);
-    w.FormScroller->setInterval(0);
+    w.timer->setInterval(50);
+    QCOMPARE(w.timer->period(), 50.0);
+    w.timer->setInterval(0);
 }
 
 void TestPreview::ticksWithNoArrowHeld()
@@ -219,32 +219,32 @@ void TestPreview::ticksWithNoArrowHeld()
     WizardWindow &w = f->window();
     WizardState &s = f->state();
     // Origin 0: every tick takes 15 more off the left, down to the edge.
-    w.DragImage->move(D + 20, 0);
+    w.previewPicture->move(D + 20, 0);
     f->wizard->onTimerTick();
-    QCOMPARE(w.DragImage->left(), D + 5);
+    QCOMPARE(w.previewPicture->left(), D + 5);
     f->wizard->onTimerTick();
-    QCOMPARE(w.DragImage->left(), D);
+    QCOMPARE(w.previewPicture->left(), D);
     // Origin -15: ticks change nothing.
     s.drag.grabX = -15;
-    w.DragImage->move(-300, -300);
+    w.previewPicture->move(-300, -300);
     f->wizard->onTimerTick();
-    QCOMPARE(w.DragImage->left(), -300.0f);
-    QCOMPARE(w.DragImage->top(), -300.0f);
+    QCOMPARE(w.previewPicture->left(), -300.0f);
+    QCOMPARE(w.previewPicture->top(), -300.0f);
 }
 
 void TestPreview::relayoutNudgeAfterButtonlessMove()
 {
     WizardWindow &w = f->window();
-    w.DragImage->move(-40, -500);
-    sendMouse(w.DragImage->widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 3));
+    w.previewPicture->move(-40, -500);
+    sendMouse(w.previewPicture->widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 3));
     QCOMPARE(f->state().drag.grabX, -15);
     f->wizard->onWindowResized();
-    QCOMPARE(w.DragImage->left(), -25.0f);
+    QCOMPARE(w.previewPicture->left(), -25.0f);
     f->wizard->onWindowResized();
-    QCOMPARE(w.DragImage->left(), -10.0f);
+    QCOMPARE(w.previewPicture->left(), -10.0f);
     f->wizard->onWindowResized();
-    QCOMPARE(w.DragImage->left(), 0.0f);
-    QCOMPARE(w.DragImage->top(), -500.0f);
+    QCOMPARE(w.previewPicture->left(), 0.0f);
+    QCOMPARE(w.previewPicture->top(), -500.0f);
 }
 
 QTEST_MAIN(TestPreview)

@@ -58,43 +58,43 @@ void TestRelayout::commonPartAtDesignSize()
     f.start();
     layoutAt(f, 15120, 10950);
     WizardWindow &w = f.window();
-    QCOMPARE(w.FormFrameTop->width(), 15120.0f);
-    QCOMPARE(w.WBrowse->width(), 13608.0f);
-    QCOMPARE(w.WBrowse->height(), 6750.0f);
-    QCOMPARE(w.FormLabel[2]->width(), 12865.0f);
-    QCOMPARE(w.FormLabel[3]->width(), 12865.0f);
-    QCOMPARE(w.FormBackground->top(), 9750.0f);
-    QCOMPARE(w.FormImage[0]->left(), 13680.0f);
-    QCOMPARE(w.FormImageTxt[0]->left(), 13680.0f);
-    QCOMPARE(w.FormLine[0]->x2(), 15120.0f);
-    QCOMPARE(w.FormLine[1]->x2(), 15120.0f);
-    QCOMPARE(w.FormLine[2]->y1(), 9750.0f);
-    QCOMPARE(w.FormLine[2]->y2(), 9750.0f);
-    QCOMPARE(w.FormLine[2]->x2(), 15120.0f);
-    COMPARE_GEOMETRY(w.FormImage[1], 12680, 10130, 2040, 420);
-    COMPARE_GEOMETRY(w.FormImageTxt[1], 12680, 10190, 2055, 375);
-    QCOMPARE(w.FormImageIco[1]->left(), 14210.0f);
-    COMPARE_GEOMETRY(w.FormImage[2], 10240, 10130, 2040, 420);
-    QCOMPARE(w.FormImageIco[2]->left(), 10546.0f);
+    QCOMPARE(w.progressStrip->width(), 15120.0f);
+    QCOMPARE(w.browserControl->width(), 13608.0f);
+    QCOMPARE(w.browserControl->height(), 6750.0f);
+    QCOMPARE(w.labels[2]->width(), 12865.0f);
+    QCOMPARE(w.labels[3]->width(), 12865.0f);
+    QCOMPARE(w.buttonBarBackground->top(), 9750.0f);
+    QCOMPARE(w.buttons[0]->left(), 13680.0f);
+    QCOMPARE(w.buttonCaptions[0]->left(), 13680.0f);
+    QCOMPARE(w.lines[0]->x2(), 15120.0f);
+    QCOMPARE(w.lines[1]->x2(), 15120.0f);
+    QCOMPARE(w.lines[2]->y1(), 9750.0f);
+    QCOMPARE(w.lines[2]->y2(), 9750.0f);
+    QCOMPARE(w.lines[2]->x2(), 15120.0f);
+    COMPARE_GEOMETRY(w.buttons[1], 12680, 10130, 2040, 420);
+    COMPARE_GEOMETRY(w.buttonCaptions[1], 12680, 10190, 2055, 375);
+    QCOMPARE(w.buttonIcons[1]->left(), 14210.0f);
+    COMPARE_GEOMETRY(w.buttons[2], 10240, 10130, 2040, 420);
+    QCOMPARE(w.buttonIcons[2]->left(), 10546.0f);
     // Previous 400 to the left of Continue; Help 400 to the right of Cancel, whose left never moves.
-    QCOMPARE(w.FormImage[1]->left() - (w.FormImage[2]->left() + w.FormImage[2]->width()), 400.0f);
-    COMPARE_GEOMETRY(w.FormImage[3], 360, 10130, 1470, 420);
-    QCOMPARE(w.FormImageTxt[3]->top(), 10190.0f);
-    QCOMPARE(w.FormImageIco[3]->top(), 10190.0f);
-    COMPARE_GEOMETRY(w.FormImage[4], 2230, 10130, 1470, 420);
-    QCOMPARE(w.FormImageIco[4]->left(), 3185.5f);
+    QCOMPARE(w.buttons[1]->left() - (w.buttons[2]->left() + w.buttons[2]->width()), 400.0f);
+    COMPARE_GEOMETRY(w.buttons[3], 360, 10130, 1470, 420);
+    QCOMPARE(w.buttonCaptions[3]->top(), 10190.0f);
+    QCOMPARE(w.buttonIcons[3]->top(), 10190.0f);
+    COMPARE_GEOMETRY(w.buttons[4], 2230, 10130, 1470, 420);
+    QCOMPARE(w.buttonIcons[4]->left(), 3185.5f);
     QCOMPARE(f.state().layoutWidth, 2520);
     for (int k = 0; k < 6; ++k) {
-        COMPARE_GEOMETRY(w.FormShape[k], 2520 * k, 15, 2520, 180);
-        COMPARE_GEOMETRY(w.FormShapeTxt[k], 2520 * k, 480, 2520, 375);
-        QCOMPARE(w.FormShapeArrow[k]->left(), 2520.0f * k + 1148);
-        QCOMPARE(w.FormShapeArrow[k]->top(), 180.0f);
+        COMPARE_GEOMETRY(w.stepMarkers[k], 2520 * k, 15, 2520, 180);
+        COMPARE_GEOMETRY(w.stepTitles[k], 2520 * k, 480, 2520, 375);
+        QCOMPARE(w.stepArrows[k]->left(), 2520.0f * k + 1148);
+        QCOMPARE(w.stepArrows[k]->top(), 180.0f);
     }
     // Never touched by the relayout.
-    COMPARE_GEOMETRY(w.FormLabel[0], 240, 240, 9405, 405);
-    QCOMPARE(w.FormImage[0]->top(), 345.0f);
-    QCOMPARE(w.WBrowse->left(), 0.0f);
-    QCOMPARE(w.WBrowse->top(), 2760.0f);
+    COMPARE_GEOMETRY(w.labels[0], 240, 240, 9405, 405);
+    QCOMPARE(w.buttons[0]->top(), 345.0f);
+    QCOMPARE(w.browserControl->left(), 0.0f);
+    QCOMPARE(w.browserControl->top(), 2760.0f);
 }
 
 void TestRelayout::introductionPageAtDesignSize()
@@ -103,24 +103,24 @@ void TestRelayout::introductionPageAtDesignSize()
     f.start();
     layoutAt(f, 15120, 10950);
     WizardWindow &w = f.window();
-    COMPARE_GEOMETRY(w.FormFrame[0], 0, 2640, 15120, 7110);
-    QCOMPARE(w.FormLabel[4]->width(), 14160.0f);
-    COMPARE_GEOMETRY(w.FrameDragbox, 480, 1560, 7536, 4970);
+    COMPARE_GEOMETRY(w.pages[0], 0, 2640, 15120, 7110);
+    QCOMPARE(w.labels[4]->width(), 14160.0f);
+    COMPARE_GEOMETRY(w.previewBox, 480, 1560, 7536, 4970);
     for (int i : {5, 6, 7}) {
-        QCOMPARE(w.FormLabel[i]->left(), 8596.0f);
-        QCOMPARE(w.FormLabel[i]->width(), 5944.0f);
+        QCOMPARE(w.labels[i]->left(), 8596.0f);
+        QCOMPARE(w.labels[i]->width(), 5944.0f);
     }
-    QCOMPARE(w.FormLabel[7]->height(), 3150.0f);
+    QCOMPARE(w.labels[7]->height(), 3150.0f);
     // The preview at its start place, with the arrows around the box.
-    COMPARE_GEOMETRY(w.DragImage, 0, 0, 10800, 31530);
-    QVERIFY(!w.DragArrow[0]->isVisible());
-    QVERIFY(w.DragArrow[1]->isVisible());
-    QVERIFY(!w.DragArrow[2]->isVisible());
-    QVERIFY(w.DragArrow[3]->isVisible());
-    COMPARE_GEOMETRY(w.DragArrow[0], 2328, 1200, 3840, 300);
-    COMPARE_GEOMETRY(w.DragArrow[1], 2328, 6650, 3840, 300);
-    COMPARE_GEOMETRY(w.DragArrow[2], 120, 2125, 300, 3840);
-    COMPARE_GEOMETRY(w.DragArrow[3], 8136, 2125, 300, 3840);
+    COMPARE_GEOMETRY(w.previewPicture, 0, 0, 10800, 31530);
+    QVERIFY(!w.previewArrows[0]->isVisible());
+    QVERIFY(w.previewArrows[1]->isVisible());
+    QVERIFY(!w.previewArrows[2]->isVisible());
+    QVERIFY(w.previewArrows[3]->isVisible());
+    COMPARE_GEOMETRY(w.previewArrows[0], 2328, 1200, 3840, 300);
+    COMPARE_GEOMETRY(w.previewArrows[1], 2328, 6650, 3840, 300);
+    COMPARE_GEOMETRY(w.previewArrows[2], 120, 2125, 300, 3840);
+    COMPARE_GEOMETRY(w.previewArrows[3], 8136, 2125, 300, 3840);
 }
 
 void TestRelayout::pagesAtDesignSize()
@@ -131,37 +131,37 @@ void TestRelayout::pagesAtDesignSize()
     WizardWindow &w = f.window();
     // P.W = 15120, P.H = 7110 on every page.
     f.wizard->pageChange(0, 1);
-    COMPARE_GEOMETRY(w.FrameTextGlow[1], 2000, 4621.5, 11120, 735);
-    COMPARE_GEOMETRY(w.FrameText[1], 2120, 4756.5, 10880, 460);
-    QCOMPARE(w.FrameImage[0]->left(), 9365.0f);
-    QCOMPARE(w.FormLabel[12]->left(), 9365.0f);
-    QCOMPARE(w.FormLabel[11]->width(), 7965.0f);
-    COMPARE_GEOMETRY(w.FormLabel[10], 2000, 4321.5, 7995, 300);
+    COMPARE_GEOMETRY(w.fieldFrames[1], 2000, 4621.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[1], 2120, 4756.5, 10880, 460);
+    QCOMPARE(w.illustrations[0]->left(), 9365.0f);
+    QCOMPARE(w.labels[12]->left(), 9365.0f);
+    QCOMPARE(w.labels[11]->width(), 7965.0f);
+    COMPARE_GEOMETRY(w.labels[10], 2000, 4321.5, 7995, 300);
 
     f.wizard->pageChange(1, 2);
-    QCOMPARE(w.FormLabel[14]->width(), 8160.0f);
-    COMPARE_GEOMETRY(w.FrameTextGlow[2], 720, 3720, 13680, 2670);
-    COMPARE_GEOMETRY(w.FrameText[2], 840, 3840, 13440, 2430);
-    QCOMPARE(w.FrameCheck[0]->left(), 9465.0f);
+    QCOMPARE(w.labels[14]->width(), 8160.0f);
+    COMPARE_GEOMETRY(w.fieldFrames[2], 720, 3720, 13680, 2670);
+    COMPARE_GEOMETRY(w.fields[2], 840, 3840, 13440, 2430);
+    QCOMPARE(w.checks[0]->left(), 9465.0f);
 
     f.wizard->pageChange(2, 3);
-    QCOMPARE(w.FormLabel[8]->width(), 13720.0f);
-    COMPARE_GEOMETRY(w.FrameTextGlow[0], 2000, 3199.5, 11120, 735);
-    COMPARE_GEOMETRY(w.FrameText[0], 2120, 3334.5, 10880, 460);
-    COMPARE_GEOMETRY(w.FormLabel[9], 2000, 2899.5, 8000, 300);
-    COMPARE_GEOMETRY(w.FrameTextGlow[4], 2000, 4414.5, 11120, 735);
-    COMPARE_GEOMETRY(w.FrameText[4], 2120, 4514.5, 10880, 540);
-    COMPARE_GEOMETRY(w.FormLabel[18], 2000, 4114.5, 7995, 300);
+    QCOMPARE(w.labels[8]->width(), 13720.0f);
+    COMPARE_GEOMETRY(w.fieldFrames[0], 2000, 3199.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[0], 2120, 3334.5, 10880, 460);
+    COMPARE_GEOMETRY(w.labels[9], 2000, 2899.5, 8000, 300);
+    COMPARE_GEOMETRY(w.fieldFrames[4], 2000, 4414.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[4], 2120, 4514.5, 10880, 540);
+    COMPARE_GEOMETRY(w.labels[18], 2000, 4114.5, 7995, 300);
 
     f.wizard->pageChange(3, 4);
-    QCOMPARE(w.FormLabel[15]->width(), 13720.0f);
-    COMPARE_GEOMETRY(w.FormWaiting, 6472.5, 3555, 2175, 1215);
+    QCOMPARE(w.labels[15]->width(), 13720.0f);
+    COMPARE_GEOMETRY(w.waitingRing, 6472.5, 3555, 2175, 1215);
 
     f.wizard->pageChange(4, 5);
-    COMPARE_GEOMETRY(w.FrameTextGlow[3], 2000, 3555, 11120, 735);
-    COMPARE_GEOMETRY(w.FrameText[3], 2120, 3690, 10880, 460);
-    QCOMPARE(w.FormLabel[17]->width(), 13720.0f);
-    COMPARE_GEOMETRY(w.FormLabel[16], 2000, 3255, 8000, 300);
+    COMPARE_GEOMETRY(w.fieldFrames[3], 2000, 3555, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[3], 2120, 3690, 10880, 460);
+    QCOMPARE(w.labels[17]->width(), 13720.0f);
+    COMPARE_GEOMETRY(w.labels[16], 2000, 3255, 8000, 300);
 }
 
 void TestRelayout::largeWindow()
@@ -171,21 +171,21 @@ void TestRelayout::largeWindow()
     layoutAt(f, 36000, 24000);
     WizardWindow &w = f.window();
     // The headline never gets wider than 20000 twips.
-    QCOMPARE(w.FormLabel[2]->width(), 20000.0f);
+    QCOMPARE(w.labels[2]->width(), 20000.0f);
     QCOMPARE(f.state().layoutWidth, 6000);
-    QCOMPARE(w.FormShape[5]->left(), 30000.0f);
-    QCOMPARE(w.FormShapeArrow[5]->left(), 32888.0f);
-    COMPARE_GEOMETRY(w.FormImage[1], 33560, 23180, 2040, 420);
-    QCOMPARE(w.FormBackground->top(), 22800.0f);
-    QCOMPARE(w.WBrowse->height(), 19800.0f);
+    QCOMPARE(w.stepMarkers[5]->left(), 30000.0f);
+    QCOMPARE(w.stepArrows[5]->left(), 32888.0f);
+    COMPARE_GEOMETRY(w.buttons[1], 33560, 23180, 2040, 420);
+    QCOMPARE(w.buttonBarBackground->top(), 22800.0f);
+    QCOMPARE(w.browserControl->height(), 19800.0f);
     // Page 0: P.H = 20160; box 0.6 * 35040 - 960 = 20064 wide.
-    COMPARE_GEOMETRY(w.FrameDragbox, 480, 1560, 20064, 18020);
+    COMPARE_GEOMETRY(w.previewBox, 480, 1560, 20064, 18020);
     // The box is wider than the picture: centred, no side arrows.
-    QCOMPARE(w.DragImage->left(), 4632.0f);
-    QVERIFY(!w.DragArrow[2]->isVisible());
-    QVERIFY(!w.DragArrow[3]->isVisible());
+    QCOMPARE(w.previewPicture->left(), 4632.0f);
+    QVERIFY(!w.previewArrows[2]->isVisible());
+    QVERIFY(!w.previewArrows[3]->isVisible());
     f.wizard->pageChange(0, 2);
-    COMPARE_GEOMETRY(w.FrameTextGlow[2], 720, 3720, 34560, 15720);
+    COMPARE_GEOMETRY(w.fieldFrames[2], 720, 3720, 34560, 15720);
 }
 
 void TestRelayout::columnWidthRoundsHalvesToEven_data()
@@ -206,7 +206,7 @@ void TestRelayout::columnWidthRoundsHalvesToEven()
     f.start();
     layoutAt(f, width, 10950);
     QCOMPARE(f.state().layoutWidth, column);
-    QCOMPARE(f.window().FormShape[5]->left(), float(5 * column));
+    QCOMPARE(f.window().stepMarkers[5]->left(), float(5 * column));
 }
 
 void TestRelayout::narrowWindowRefusesNegativeWidths_data()
@@ -226,25 +226,25 @@ void TestRelayout::narrowWindowRefusesNegativeWidths()
     f.wizard->pageChange(0, page);
     WizardWindow &w = f.window();
     const int glow = page == 1 ? 1 : page == 3 ? 0 : 3;
-    const Geometry before = geometryOf(w.FrameTextGlow[glow]);
+    const Geometry before = geometryOf(w.fieldFrames[glow]);
     layoutAt(f, 3000, 10950);
     // The frame's Move asks for a width of -1000 and is refused whole; the field follows the frame as
     // it stands.
-    const Geometry after = geometryOf(w.FrameTextGlow[glow]);
+    const Geometry after = geometryOf(w.fieldFrames[glow]);
     QCOMPARE(after.left, before.left);
     QCOMPARE(after.top, before.top);
     QCOMPARE(after.width, before.width);
-    QCOMPARE(w.FrameText[glow]->left(), before.left + 120);
-    QCOMPARE(w.FrameText[glow]->width(), before.width - 240);
-    QCOMPARE(w.FormFrame[page]->width(), 3000.0f);
+    QCOMPARE(w.fields[glow]->left(), before.left + 120);
+    QCOMPARE(w.fields[glow]->width(), before.width - 240);
+    QCOMPARE(w.pages[page]->width(), 3000.0f);
     if (page == 1) {
-        QCOMPARE(w.FrameImage[0]->left(), -2755.0f);
-        QCOMPARE(w.FormLabel[12]->left(), -2755.0f);
-        QCOMPARE(w.FormLabel[11]->width(), 7965.0f); // -4155 refused
+        QCOMPARE(w.illustrations[0]->left(), -2755.0f);
+        QCOMPARE(w.labels[12]->left(), -2755.0f);
+        QCOMPARE(w.labels[11]->width(), 7965.0f); // -4155 refused
     }
     // Later steps of the common part ran all the same.
     QCOMPARE(f.state().layoutWidth, 500);
-    QCOMPARE(w.FormShape[5]->left(), 2500.0f);
+    QCOMPARE(w.stepMarkers[5]->left(), 2500.0f);
 }
 
 void TestRelayout::zeroClientSize()
@@ -254,20 +254,20 @@ void TestRelayout::zeroClientSize()
     layoutAt(f, 15120, 10950);
     WizardWindow &w = f.window();
     layoutAt(f, 0, 0);
-    QCOMPARE(w.FormFrameTop->width(), 0.0f);
-    QCOMPARE(w.WBrowse->width(), 0.0f);
-    QCOMPARE(w.WBrowse->height(), 6750.0f);      // -4200 refused
-    QCOMPARE(w.FormLabel[2]->width(), 12865.0f); // -2255 refused
-    QCOMPARE(w.FormBackground->top(), -1200.0f);
-    QCOMPARE(w.FormImage[1]->left(), -2440.0f);
-    QCOMPARE(w.FormImage[1]->top(), -820.0f);
+    QCOMPARE(w.progressStrip->width(), 0.0f);
+    QCOMPARE(w.browserControl->width(), 0.0f);
+    QCOMPARE(w.browserControl->height(), 6750.0f); // -4200 refused
+    QCOMPARE(w.labels[2]->width(), 12865.0f);      // -2255 refused
+    QCOMPARE(w.buttonBarBackground->top(), -1200.0f);
+    QCOMPARE(w.buttons[1]->left(), -2440.0f);
+    QCOMPARE(w.buttons[1]->top(), -820.0f);
     QCOMPARE(f.state().layoutWidth, 0);
-    QCOMPARE(w.FormFrame[0]->height(), 7110.0f); // -3840 refused
-    QCOMPARE(w.FormFrame[0]->width(), 0.0f);
+    QCOMPARE(w.pages[0]->height(), 7110.0f); // -3840 refused
+    QCOMPARE(w.pages[0]->width(), 0.0f);
     // Back at a normal size everything is recomputed.
     layoutAt(f, 15120, 10950);
-    QCOMPARE(w.FormLabel[2]->width(), 12865.0f);
-    QCOMPARE(w.FrameDragbox->width(), 7536.0f);
+    QCOMPARE(w.labels[2]->width(), 12865.0f);
+    QCOMPARE(w.previewBox->width(), 7536.0f);
 }
 
 void TestRelayout::onlyThePageInFrontIsLaidOut()
@@ -278,16 +278,16 @@ void TestRelayout::onlyThePageInFrontIsLaidOut()
     f.wizard->pageChange(0, 1);
     f.wizard->pageChange(1, 2);
     WizardWindow &w = f.window();
-    const float websiteTop = w.FrameTextGlow[1]->top();
+    const float websiteTop = w.fieldFrames[1]->top();
     layoutAt(f, 20000, 13000);
     // Page 2 follows the new size; page 1 keeps the geometry it was last laid out with.
-    QCOMPARE(w.FrameTextGlow[2]->width(), 18560.0f);
-    QCOMPARE(w.FrameTextGlow[1]->top(), websiteTop);
-    QCOMPARE(w.FormFrame[1]->width(), 15120.0f);
+    QCOMPARE(w.fieldFrames[2]->width(), 18560.0f);
+    QCOMPARE(w.fieldFrames[1]->top(), websiteTop);
+    QCOMPARE(w.pages[1]->width(), 15120.0f);
     // Going back lays page 1 out at the size of that moment.
     f.wizard->pageChange(2, 1);
-    QCOMPARE(w.FormFrame[1]->width(), 20000.0f);
-    QCOMPARE(w.FrameTextGlow[1]->top(), float(0.65 * 9160));
+    QCOMPARE(w.pages[1]->width(), 20000.0f);
+    QCOMPARE(w.fieldFrames[1]->top(), float(0.65 * 9160));
 }
 
 void TestRelayout::realResizeRunsTheRelayout()
@@ -295,10 +295,10 @@ void TestRelayout::realResizeRunsTheRelayout()
     WizardFixture f;
     f.start();
     f.window().resize(1200, 900);
-    QTRY_COMPARE_WITH_TIMEOUT(f.window().FormFrameTop->width(), 18000.0f, 30000);
-    QCOMPARE(f.window().FormBackground->top(), 12300.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(f.window().progressStrip->width(), 18000.0f, 30000);
+    QCOMPARE(f.window().buttonBarBackground->top(), 12300.0f);
     // Twips apply to the widgets at 15 a pixel.
-    QCOMPARE(f.window().FormImage[1]->widget()->geometry(), QRect(1200 - 136 - 27, 900 - 28 - 27, 136, 28));
+    QCOMPARE(f.window().buttons[1]->widget()->geometry(), QRect(1200 - 136 - 27, 900 - 28 - 27, 136, 28));
 }
 
 QTEST_MAIN(TestRelayout)

@@ -12,7 +12,7 @@ namespace {
 QList<qint64> ring(WizardWindow &w)
 {
     QList<qint64> keys;
-    for (auto *dot : w.FrameWaiting)
+    for (auto *dot : w.waitingDots)
         keys << dot->picture().cacheKey();
     return keys;
 }
@@ -48,7 +48,7 @@ void TestAnalysisWait::spinnerTurnsOnePlacePerTick()
     for (int k = 0; k < 12; ++k)
         QCOMPARE(full[k], design[k]);
     QCOMPARE(full[12], full[11]);
-    QVERIFY(!w.FrameWaiting[12]->isVisible());
+    QVERIFY(!w.waitingDots[12]->isVisible());
     QCOMPARE(f.state().completionTicks, 0); // nothing counted before acceptance
 }
 
@@ -64,8 +64,8 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
     };
     f.start();
     f.wizard->pageChange(0, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     const QList<qint64> design = ring(f.window());
     // Three ticks while the first order waits, then the user gives up.
     int ticks = 0;
@@ -75,7 +75,7 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
     };
     f.click(1);
     QCOMPARE(int(f.state().currentStep), 3);
-    QCOMPARE(f.window().FormScroller->interval(), 50);
+    QCOMPARE(f.window().timer->interval(), 50);
     const QList<qint64> paused = ring(f.window());
     QCOMPARE(paused[0], design[3]);
     // The next order's spinner goes on from there.
@@ -108,10 +108,10 @@ void TestAnalysisWait::completionWritesAndShows()
     WizardFixture f;
     f.start();
     f.wizard->pageChange(0, 4);
-    f.window().FormImage[1]->setVisible(false);
-    f.window().FormImageTxt[1]->setVisible(false);
-    f.window().FormImageIco[1]->setVisible(false);
-    f.window().FormScroller->setInterval(50);
+    f.window().buttons[1]->setVisible(false);
+    f.window().buttonCaptions[1]->setVisible(false);
+    f.window().buttonIcons[1]->setVisible(false);
+    f.window().timer->setInterval(50);
     f.state().orderAccepted = true;
     f.state().estimatedTime = estimate;
     f.state().orderId = id;
@@ -120,26 +120,26 @@ void TestAnalysisWait::completionWritesAndShows()
         QCOMPARE(int(f.state().currentStep), 4);
     }
     QVERIFY(f.settings.writes.isEmpty());
-    const qint64 before = f.window().FrameWaiting[0]->picture().cacheKey();
+    const qint64 before = f.window().waitingDots[0]->picture().cacheKey();
     f.wizard->onTimerTick();
     // The completing tick turns the spinner once more, then shows page 5.
-    QVERIFY(f.window().FrameWaiting[0]->picture().cacheKey() != before);
+    QVERIFY(f.window().waitingDots[0]->picture().cacheKey() != before);
     QCOMPARE(int(f.state().currentStep), 5);
     QCOMPARE(f.state().completionTicks, 50);
-    QVERIFY(f.window().FormFrame[5]->isVisible());
-    QVERIFY(!f.window().FormFrame[4]->isVisible());
-    QVERIFY(f.window().FormShape[5]->isVisible());
-    QVERIFY(!f.window().FormShape[4]->isVisible());
-    QCOMPARE(f.window().FrameText[3]->text(), id);
+    QVERIFY(f.window().pages[5]->isVisible());
+    QVERIFY(!f.window().pages[4]->isVisible());
+    QVERIFY(f.window().stepMarkers[5]->isVisible());
+    QVERIFY(!f.window().stepMarkers[4]->isVisible());
+    QCOMPARE(f.window().fields[3]->text(), id);
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), id);
-    QVERIFY2(f.window().FormLabel[17]->caption().contains(sentence),
-             qPrintable(f.window().FormLabel[17]->caption()));
-    QVERIFY(f.window().FormImage[1]->isVisible());
-    QCOMPARE(f.window().FormImageTxt[1]->caption(), QStringLiteral("Finish"));
-    QVERIFY(!f.window().FormImageIco[1]->isVisible());
-    QVERIFY(!f.window().FormImage[2]->isVisible());
-    QVERIFY(!f.window().FormScroller->isActive());
-    QCOMPARE(f.window().FrameTextGlow[3]->top(), 3555.0f); // laid out at completion
+    QVERIFY2(f.window().labels[17]->caption().contains(sentence),
+             qPrintable(f.window().labels[17]->caption()));
+    QVERIFY(f.window().buttons[1]->isVisible());
+    QCOMPARE(f.window().buttonCaptions[1]->caption(), QStringLiteral("Finish"));
+    QVERIFY(!f.window().buttonIcons[1]->isVisible());
+    QVERIFY(!f.window().buttons[2]->isVisible());
+    QVERIFY(!f.window().timer->isActive());
+    QCOMPARE(f.window().fieldFrames[3]->top(), 3555.0f); // laid out at completion
 }
 
 void TestAnalysisWait::emptyLastIdMeansNoSuffixNextTime()

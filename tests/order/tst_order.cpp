@@ -72,12 +72,12 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
     f->wizard->exchange().setWaitLimitMs(GenerousWaitMs);
     f->start();
     f->click(1);
-    f->window().FrameText[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
+    f->window().fields[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
     f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
+    f->window().fields[2]->setText(Competitors);
     f->click(1);
-    f->window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
-    f->window().FrameText[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
+    f->window().fields[0]->setText(QStringLiteral(" me@my-shop.example "));
+    f->window().fields[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
     if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     return f;
@@ -109,11 +109,10 @@ void TestOrder::acceptedOrderEndToEnd()
 
     const QString id = order.value("order").toString();
     QVERIFY(!id.isEmpty());
-    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->window().fields[3]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
-    QVERIFY(
-        f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
-    QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("Finish"));
+    QVERIFY(f->window().labels[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
+    QCOMPARE(f->window().buttonCaptions[1]->caption(), QStringLiteral("Finish"));
 }
 
 void TestOrder::outdatedVersion()
@@ -140,8 +139,8 @@ void TestOrder::unreachableHostRetryThenCancel()
     QCOMPARE(f->messageBox.asked.size(), 2);
     QCOMPARE(f->messageBox.asked[1].title, QStringLiteral("Connectivity Issues?"));
     QCOMPARE(int(f->state().currentStep), 3);
-    QVERIFY(f->window().FormImage[1]->isVisible());
-    QCOMPARE(f->window().FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
+    QVERIFY(f->window().buttons[1]->isVisible());
+    QCOMPARE(f->window().buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
 }
 
 void TestOrder::titleDifferingInCase()
@@ -196,7 +195,7 @@ void TestOrder::confirmationTitleAsItReads()
     for (int i = 0; i < 50; ++i)
         f->wizard->onTimerTick();
     QCOMPARE(int(f->state().currentStep), 5);
-    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->window().fields[3]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
 }
 
@@ -212,7 +211,7 @@ void TestOrder::emptyIdentification()
     for (int i = 0; i < 50; ++i)
         f->wizard->onTimerTick();
     QCOMPARE(int(f->state().currentStep), 5);
-    QCOMPARE(f->window().FrameText[3]->text(), QString());
+    QCOMPARE(f->window().fields[3]->text(), QString());
     QVERIFY(f->settings.values.contains(QStringLiteral("Tavik Wizard/Menu/LastID")));
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), QString());
 }

@@ -174,12 +174,12 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
     f->click(1);
-    f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
+    f->window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
     f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
+    f->window().fields[2]->setText(Competitors);
     f->click(1);
-    f->window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f->window().FrameText[4]->setText(Password);
+    f->window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f->window().fields[4]->setText(Password);
     if (int(f->state().currentStep) != 3)
         qWarning("not on the setup page");
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
@@ -271,7 +271,7 @@ void TestHostileService::faults()
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
         QCOMPARE(int(f->state().currentStep), 3);
-        QVERIFY(f->window().FormImage[1]->isVisible());
+        QVERIFY(f->window().buttons[1]->isVisible());
     }
     // No window of the page's making appeared.
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
@@ -361,7 +361,7 @@ void TestHostileService::markupInValuesStaysText()
     StandInService service(orderServiceBinary());
     QVERIFY(service.start({QStringLiteral("--markup-values")}));
     auto f = wizardOnSetup(service.hostAndPort());
-    const QString designText = f->window().FormLabel[17]->caption();
+    const QString designText = f->window().labels[17]->caption();
     placeOrder(*f);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     QVERIFY(f->state().orderAccepted);
@@ -376,14 +376,14 @@ void TestHostileService::markupInValuesStaysText()
     QCOMPARE(f->state().orderId, id);
 
     // The identification field shows the identification, character for character.
-    QCOMPARE(f->window().FrameText[3]->text(), id);
+    QCOMPARE(f->window().fields[3]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
     // The completion text takes the estimate once, literally; its own "$TIME$" stays as it is.
     QString expected = designText;
     expected.replace(QStringLiteral("$TIME$"), estimate);
-    QCOMPARE(f->window().FormLabel[17]->caption(), expected);
+    QCOMPARE(f->window().labels[17]->caption(), expected);
     // What is drawn: the lines of the caption hold every character of the estimate, markup included.
-    QString drawn = f->window().FormLabel[17]->label()->lines().join(QString());
+    QString drawn = f->window().labels[17]->label()->lines().join(QString());
     QString wanted = estimate;
     drawn.remove(QLatin1Char(' '));
     wanted.remove(QLatin1Char(' '));
@@ -457,8 +457,7 @@ void TestHostileService::hugeEstimate()
     QCOMPARE(int(f->state().currentStep), 5);
     f->window().repaint();
     qInfo("completion and a repaint took %lld ms", took.elapsed());
-    QVERIFY(
-        f->window().FormLabel[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
+    QVERIFY(f->window().labels[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
 }
 
 QTEST_MAIN(TestHostileService)

@@ -89,7 +89,7 @@ private:
             say({{"event", "shown"},
                  {"pid", qint64(::getpid())},
                  {"title", w.windowTitle()},
-                 {"email", w.FrameText[0]->text()},
+                 {"email", w.fields[0]->text()},
                  {"window", qint64(w.winId())}});
         }
         if (!m_shown)
@@ -99,12 +99,12 @@ private:
             QJsonObject at;
             const char *buttons[] = {"logo", "continue", "previous", "cancel", "help"};
             for (int i = 0; i < 5; ++i) {
-                if (w.FormImage[size_t(i)]->isVisible())
-                    at.insert(QLatin1String(buttons[i]), centre(w.FormImage[size_t(i)]->widget()));
+                if (w.buttons[size_t(i)]->isVisible())
+                    at.insert(QLatin1String(buttons[i]), centre(w.buttons[size_t(i)]->widget()));
             }
             const char *fields[] = {"email", "website", "competitors", "id", "password"};
             for (int i = 0; i < 5; ++i) {
-                QWidget *field = w.FrameText[size_t(i)]->widget();
+                QWidget *field = w.fields[size_t(i)]->widget();
                 if (field->isVisible())
                     at.insert(QLatin1String(fields[i]), centre(field));
             }
@@ -112,7 +112,7 @@ private:
         }
         if (s.competitorCount != m_captures) {
             m_captures = s.competitorCount;
-            const QStringList lines = w.FrameText[2]->text().split(QStringLiteral("\r\n"));
+            const QStringList lines = w.fields[2]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", m_captures},
                  {"lines", int(lines.size())},
@@ -236,7 +236,7 @@ int main(int argc, char *argv[])
         if (waitLimitMs > 0)
             wizard.exchange().setWaitLimitMs(waitLimitMs);
         if (holdCompletion) {
-            TimerControl &timer = *wizard.window().FormScroller;
+            TimerControl &timer = *wizard.window().timer;
             timer.onTick = [&wizard, tick = timer.onTick] {
                 if (!(wizard.state().orderAccepted && wizard.state().currentStep == 4))
                     tick();

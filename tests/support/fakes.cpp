@@ -186,7 +186,7 @@ namespace {
 
 QWidget *buttonWidget(WizardWindow &w, int button, bool caption)
 {
-    return caption ? w.FormImageTxt[size_t(button)]->widget() : w.FormImage[size_t(button)]->widget();
+    return caption ? w.buttonCaptions[size_t(button)]->widget() : w.buttons[size_t(button)]->widget();
 }
 
 void send(QWidget *target, QEvent::Type type, Qt::MouseButtons buttons)

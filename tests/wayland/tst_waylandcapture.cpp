@@ -81,7 +81,7 @@ private slots:
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(f.window().isActiveWindow(), PatienceMs);
         f.click(1);
-        f.window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
         f.click(1);
         QCOMPARE(f.state().currentStep, 2);
 
@@ -97,7 +97,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(f.state().competitorCount, i, PatienceMs);
         }
         QVERIFY(!f.window().isActiveWindow());
-        QCOMPARE(f.window().FrameText[2]->text().split(QStringLiteral("\r\n")), expected);
+        QCOMPARE(f.window().fields[2]->text().split(QStringLiteral("\r\n")), expected);
 
         // A source that never writes its text: the ticks go on answering, and the next copy is captured.
         QProcess *frozen = copy(qEnvironmentVariable("TAVIK_TEST_DATA_SOURCE"),

@@ -110,7 +110,7 @@ private slots:
         f.click(Buttons::Continue);
         QCOMPARE(f.state().currentStep, 1);
         QVERIFY(m_server.bodies.isEmpty()); // nothing is said before the competitor page looks
-        f.window().FrameText[Fields::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.window().fields[Fields::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
         f.click(Buttons::Continue);
         QCOMPARE(f.state().currentStep, 2);
 
@@ -123,7 +123,7 @@ private slots:
         QStringList ten;
         for (int i = 1; i <= 10; ++i)
             ten << QStringLiteral("https://rival-%1.example/").arg(i);
-        f.window().FrameText[Fields::Competitors]->setText(ten.join(QStringLiteral("\r\n")));
+        f.window().fields[Fields::Competitors]->setText(ten.join(QStringLiteral("\r\n")));
         f.click(Buttons::Continue);
         QCOMPARE(f.state().currentStep, 3);
         f.click(Buttons::Previous);

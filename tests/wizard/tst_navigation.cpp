@@ -71,22 +71,22 @@ void verifyPage(WizardFixture &f, int page)
     WizardWindow &w = f.window();
     QCOMPARE(int(f.state().currentStep), page);
     for (int k = 0; k < 6; ++k) {
-        QCOMPARE(w.FormFrame[k]->isVisible(), k == page);
-        QCOMPARE(w.FormShape[k]->isVisible(), k == page);
-        QCOMPARE(w.FormShapeArrow[k]->isVisible(), k == page);
-        QVERIFY(w.FormShapeTxt[k]->isVisible());
+        QCOMPARE(w.pages[k]->isVisible(), k == page);
+        QCOMPARE(w.stepMarkers[k]->isVisible(), k == page);
+        QCOMPARE(w.stepArrows[k]->isVisible(), k == page);
+        QVERIFY(w.stepTitles[k]->isVisible());
     }
     const ButtonState b = expectedButtons(page);
-    QCOMPARE(w.FormImage[1]->isVisible(), b.continueShown);
-    QCOMPARE(w.FormImageTxt[1]->isVisible(), b.continueShown);
-    QCOMPARE(w.FormImageTxt[1]->caption(), b.continueCaption);
-    QCOMPARE(w.FormImageIco[1]->isVisible(), b.continueIcon);
-    QCOMPARE(w.FormImage[2]->isVisible(), b.previousShown);
-    QCOMPARE(w.FormImageTxt[2]->isVisible(), b.previousShown);
-    QCOMPARE(w.FormImageIco[2]->isVisible(), b.previousShown);
+    QCOMPARE(w.buttons[1]->isVisible(), b.continueShown);
+    QCOMPARE(w.buttonCaptions[1]->isVisible(), b.continueShown);
+    QCOMPARE(w.buttonCaptions[1]->caption(), b.continueCaption);
+    QCOMPARE(w.buttonIcons[1]->isVisible(), b.continueIcon);
+    QCOMPARE(w.buttons[2]->isVisible(), b.previousShown);
+    QCOMPARE(w.buttonCaptions[2]->isVisible(), b.previousShown);
+    QCOMPARE(w.buttonIcons[2]->isVisible(), b.previousShown);
     for (int i : {0, 3, 4}) {
-        QVERIFY(w.FormImage[i]->isVisible());
-        QVERIFY(w.FormImageTxt[i]->isVisible());
+        QVERIFY(w.buttons[i]->isVisible());
+        QVERIFY(w.buttonCaptions[i]->isVisible());
     }
 }
 
@@ -97,11 +97,11 @@ void goTo(WizardFixture &f, int page)
     if (page >= 1)
         f.click(1);
     if (page >= 2) {
-        w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+        w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
         f.click(1);
     }
     if (page >= 3) {
-        w.FrameText[2]->setText(TenCompetitors);
+        w.fields[2]->setText(TenCompetitors);
         f.click(1);
     }
 }
@@ -130,8 +130,8 @@ struct TickTraces {
 TickTraces traces(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    return {w.DragImage->top(),        w.DragImage->left(),  f.clipboard.reads,
-            w.FrameText[2]->text(),    f.tray.calls.size(),  w.FrameWaiting[0]->picture().cacheKey(),
+    return {w.previewPicture->top(),   w.previewPicture->left(), f.clipboard.reads,
+            w.fields[2]->text(),       f.tray.calls.size(),      w.waitingDots[0]->picture().cacheKey(),
             f.state().completionTicks, f.state().currentStep};
 }
 
@@ -177,11 +177,11 @@ void TestNavigation::startsOnIntroduction()
     WizardFixture f;
     f.start();
     verifyPage(f, 0);
-    QCOMPARE(f.window().FormScroller->interval(), 0);
-    QVERIFY(!f.window().FormScroller->isActive());
-    QVERIFY(!f.window().FormImageIco[0]->isVisible());
-    QVERIFY(!f.window().FrameWaiting[12]->isVisible());
-    for (auto *field : f.window().FrameText)
+    QCOMPARE(f.window().timer->interval(), 0);
+    QVERIFY(!f.window().timer->isActive());
+    QVERIFY(!f.window().buttonIcons[0]->isVisible());
+    QVERIFY(!f.window().waitingDots[12]->isVisible());
+    for (auto *field : f.window().fields)
         QVERIFY(!field->widget()->hasFocus());
 }
 
@@ -276,9 +276,9 @@ void TestNavigation::continueChecks()
     QCOMPARE(int(f.state().currentStep), page);
     WizardWindow &w = f.window();
     const int fieldIndex = page == 1 ? 1 : page == 2 ? 2 : 0;
-    w.FrameText[fieldIndex]->setText(field);
-    w.FrameText[4]->setText(password);
-    const QString before = w.FrameText[fieldIndex]->text();
+    w.fields[fieldIndex]->setText(field);
+    w.fields[4]->setText(password);
+    const QString before = w.fields[fieldIndex]->text();
     f.click(1);
     if (title.isEmpty()) {
         QVERIFY(f.messageBox.asked.isEmpty());
@@ -289,7 +289,7 @@ void TestNavigation::continueChecks()
         QCOMPARE(f.messageBox.asked[0].text, text);
         QCOMPARE(f.messageBox.asked[0].buttons, MessageButtons::Ok);
         verifyPage(f, page);
-        QCOMPARE(w.FrameText[fieldIndex]->text(), before);
+        QCOMPARE(w.fields[fieldIndex]->text(), before);
     }
 }
 
@@ -298,8 +298,8 @@ void TestNavigation::onlyTheEmailMessageWhenBothAreWrong()
     WizardFixture f;
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QString());
-    f.window().FrameText[4]->setText(QStringLiteral("abc"));
+    f.window().fields[0]->setText(QString());
+    f.window().fields[4]->setText(QStringLiteral("abc"));
     f.click(1);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Email Address?"));
@@ -378,8 +378,8 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
         }
     };
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.click(1);
     if (page == 5) {
         for (int i = 0; i < 50; ++i)
@@ -419,12 +419,12 @@ void TestNavigation::cancel()
         return;
     }
     reach(f, page);
-    const int interval = f.window().FormScroller->interval();
+    const int interval = f.window().timer->interval();
     pressCancel();
     QCOMPARE(int(f.state().currentStep), page);
     if (!yes) {
         verifyPage(f, page);
-        QCOMPARE(f.window().FormScroller->interval(), interval);
+        QCOMPARE(f.window().timer->interval(), interval);
     }
 }
 
@@ -476,7 +476,7 @@ void TestNavigation::logoAndHelp()
     f.click(0, true);
     QCOMPARE(f.launcher.opened, (QList<QString>{"http://www.tavik.example/", "http://www.tavik.example/"}));
     verifyPage(f, 0);
-    QCOMPARE(f.window().FormImageTxt[0]->widget()->toolTip(), QStringLiteral("Visit www.tavik.example"));
+    QCOMPARE(f.window().buttonCaptions[0]->widget()->toolTip(), QStringLiteral("Visit www.tavik.example"));
 
     f.click(4);
     f.click(4, true);
@@ -495,15 +495,15 @@ void TestNavigation::snapshotOnlyFromTheWebsitePage()
     goTo(f, 2);
     QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
     f.wizard->onTimerTick();
-    QCOMPARE(f.window().FrameText[2]->text(), QString());
+    QCOMPARE(f.window().fields[2]->text(), QString());
 
-    f.window().FrameText[2]->setText(TenCompetitors);
+    f.window().fields[2]->setText(TenCompetitors);
     f.click(1);
     f.clipboard.current = QStringLiteral("http://copied-on-setup.example/");
     f.click(2);
     QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
     f.wizard->onTimerTick();
-    QVERIFY(f.window().FrameText[2]->text().endsWith(QStringLiteral("\r\nhttp://copied-on-setup.example/")));
+    QVERIFY(f.window().fields[2]->text().endsWith(QStringLiteral("\r\nhttp://copied-on-setup.example/")));
 }
 
 void TestNavigation::timerIntervals()
@@ -522,7 +522,7 @@ void TestNavigation::timerIntervals()
     };
     f.start();
     WizardWindow &w = f.window();
-    TimerControl *timer = w.FormScroller;
+    TimerControl *timer = w.timer;
     auto on = [&](int page, int interval) {
         QCOMPARE(int(f.state().currentStep), page);
         QCOMPARE(timer->interval(), interval);
@@ -548,10 +548,10 @@ void TestNavigation::timerIntervals()
     f.click(1); // Forward 0
     on(1, 0);
     idleTick();
-    w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
     f.click(1); // Forward 1
     on(2, 500);
-    w.FrameText[2]->setText(TenCompetitors);
+    w.fields[2]->setText(TenCompetitors);
     f.click(1); // Forward 2
     on(3, 500);
     idleTick();
@@ -566,8 +566,8 @@ void TestNavigation::timerIntervals()
     f.click(1);
     on(3, 500);
 
-    w.FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    w.FrameText[4]->setText(QStringLiteral("secret1"));
+    w.fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    w.fields[4]->setText(QStringLiteral("secret1"));
     f.click(1); // Forward 3, outdated, Return to Setup
     QCOMPARE(f.messageBox.asked.size(), 1);
     on(3, 50);
@@ -575,8 +575,8 @@ void TestNavigation::timerIntervals()
     f.click(2); // Back 3 keeps 50 ms: the watcher looks at the clipboard every 50 ms
     on(2, 50);
     f.clipboard.current = QStringLiteral("http://rival.example/after-setup");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        w.FrameText[2]->text().endsWith(QStringLiteral("http://rival.example/after-setup")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.fields[2]->text().endsWith(QStringLiteral("http://rival.example/after-setup")),
+                             30000);
     f.click(1); // Forward 2 keeps whatever interval runs
     on(3, 50);
     f.click(2);
@@ -612,7 +612,7 @@ void TestNavigation::trayRemovedWhenCompetitorPageIsLeft()
     f.clipboard.current = QStringLiteral("http://rival.example/page");
     f.wizard->onTimerTick();
     QVERIFY(f.state().trayShown);
-    f.window().FrameText[2]->setText(TenCompetitors);
+    f.window().fields[2]->setText(TenCompetitors);
     f.click(button);
     QVERIFY(!f.state().trayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
@@ -668,8 +668,8 @@ void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
     };
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     if (fromCompetitors)
         f.click(2);
 
@@ -699,13 +699,13 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     };
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral(" me@my-shop.example "));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.click(1);
     verifyPage(f, 4);
     QVERIFY(f.state().orderAccepted);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
-    QCOMPARE(f.window().FormScroller->interval(), 50);
+    QCOMPARE(f.window().timer->interval(), 50);
     QCOMPARE(f.browser->submissions.size(), 1);
     QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item4")), QStringLiteral("me@my-shop.example"));
     QCOMPARE(f.browser->submissions[0].at(QStringLiteral("Item6")), TenCompetitors);
@@ -720,10 +720,10 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     QCOMPARE(int(f.state().currentStep), 4);
     f.wizard->onTimerTick();
     verifyPage(f, 5);
-    QCOMPARE(f.window().FrameText[3]->text(), QStringLiteral("TVK-1"));
+    QCOMPARE(f.window().fields[3]->text(), QStringLiteral("TVK-1"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
-    QVERIFY(f.window().FormLabel[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
-    QCOMPARE(f.window().FormScroller->interval(), 0);
+    QVERIFY(f.window().labels[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
+    QCOMPARE(f.window().timer->interval(), 0);
     // Nothing needs the engine after completion.
     QTRY_VERIFY_WITH_TIMEOUT(f.browser.isNull(), 30000);
     QVERIFY(!f.wizard->hasBrowser());
@@ -760,8 +760,8 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
     f.settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.click(1);
     QVERIFY(f.state().orderAccepted);
     // Some of the fifty ticks have passed, not all.
@@ -809,8 +809,8 @@ void TestNavigation::outdatedVersion()
     };
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     f.click(1);
     QCOMPARE(f.messageBox.asked.size(), 1);
@@ -825,7 +825,7 @@ void TestNavigation::outdatedVersion()
     QCOMPARE(f.browser->writes, (QList<std::pair<QString, QString>>{}));
     QVERIFY(f.browser->submissions.isEmpty());
     verifyPage(f, 3);
-    QCOMPARE(f.window().FormScroller->interval(), 50);
+    QCOMPARE(f.window().timer->interval(), 50);
     QVERIFY(!f.state().orderAccepted);
 }
 
@@ -860,8 +860,8 @@ void TestNavigation::emailSavedWhateverTheOutcome()
     };
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("  me@my-shop.example "));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("  me@my-shop.example "));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.click(1);
     QCOMPARE(int(f.state().currentStep), endPage);
     // Saved as typed, before the exchange starts, and kept whatever its end.
@@ -882,8 +882,8 @@ void TestNavigation::connectivityRetryThenCancel()
     };
     f.start();
     goTo(f, 3);
-    f.window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().FrameText[4]->setText(QStringLiteral("secret1"));
+    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[4]->setText(QStringLiteral("secret1"));
     f.messageBox.setNextAnswer(MessageAnswer::Retry);
     f.messageBox.setNextAnswer(MessageAnswer::Cancel);
     f.click(1);
@@ -910,7 +910,7 @@ void TestNavigation::cancelDuringWaitEndsTheExchange()
     goTo(f, 2);
     f.clipboard.current = QStringLiteral("http://rival.example/x");
     f.wizard->onTimerTick();
-    f.window().FrameText[2]->setText(TenCompetitors);
+    f.window().fields[2]->setText(TenCompetitors);
     f.click(1);
     bool asked = false;
     reach(f, 4, [&] {

@@ -22,7 +22,7 @@ const QString SiteHint = QStringLiteral("http://www.your-website.example/optiona
 
 void focusField(WizardFixture &f, int index)
 {
-    f.window().FrameText[index]->widget()->setFocus(Qt::MouseFocusReason);
+    f.window().fields[index]->widget()->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
 }
 
@@ -98,36 +98,34 @@ void TestStartup::savedSettings()
     f.state().orderAccepted = true;
     f.start();
     QCOMPARE(f.window().windowTitle(), caption);
-    QCOMPARE(f.window().FrameText[0]->text(), emailText);
-    QCOMPARE(f.window().FrameText[0]->foreColor(), emailColor);
-    QCOMPARE(f.window().FrameText[1]->text(), SiteHint);
-    QCOMPARE(f.window().FrameText[1]->foreColor(), quint32(0xC0C0C0));
-    QVERIFY(f.window().WBrowse->isAtBack());
+    QCOMPARE(f.window().fields[0]->text(), emailText);
+    QCOMPARE(f.window().fields[0]->foreColor(), emailColor);
+    QCOMPARE(f.window().fields[1]->text(), SiteHint);
+    QCOMPARE(f.window().fields[1]->foreColor(), quint32(0xC0C0C0));
+    QVERIFY(f.window().browserControl->isAtBack());
     QVERIFY(!f.state().orderAccepted);
     // The bottom strip shows the very picture of the window.
-    QCOMPARE(f.window().FormBackground->picture().cacheKey(), f.window().picture().cacheKey());
+    QCOMPARE(f.window().buttonBarBackground->picture().cacheKey(), f.window().picture().cacheKey());
 
     // A saved e-mail that equals the hint is shown as input but still counts as empty, and is cleared
     // when the field is entered.
     if (email == EmailHint) {
         f.wizard->pageChange(0, 3);
         focusField(f, 0);
-        QCOMPARE(f.window().FrameText[0]->text(), QString());
+        QCOMPARE(f.window().fields[0]->text(), QString());
     }
 }
 
 void TestStartup::labelPass()
 {
     WizardFixture f;
-    f.window().FormLabel[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
+    f.window().labels[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
     f.start();
-    QCOMPARE(f.window().FormLabel[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
+    QCOMPARE(f.window().labels[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
     // Every label is passed, the last ones too, and a double mark gives an empty line.
-    QVERIFY(
-        f.window().FormLabel[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
-    QVERIFY(
-        f.window().FormLabel[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
-    for (auto *label : f.window().FormLabel)
+    QVERIFY(f.window().labels[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
+    QVERIFY(f.window().labels[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
+    for (auto *label : f.window().labels)
         QVERIFY2(!label->caption().contains(QStringLiteral("<br />")),
                  qPrintable(label->widget()->objectName()));
     QCOMPARE(f.state().layoutWidth, 2520); // the first relayout has run after the pass
@@ -139,15 +137,15 @@ void TestStartup::captionsAreLiteral()
     f.start();
     // Captions are drawn as plain text: the ampersand shows, markup is text.
     QVERIFY(f.window()
-                .FormLabel[11]
+                .labels[11]
                 ->label()
                 ->lines()
                 .join(QLatin1Char(' '))
                 .contains(QStringLiteral("copy & paste")));
-    f.window().FormLabel[17]->setCaption(QStringLiteral("<b>3 days</b>"));
-    QCOMPARE(f.window().FormLabel[17]->label()->lines(), QStringList{QStringLiteral("<b>3 days</b>")});
+    f.window().labels[17]->setCaption(QStringLiteral("<b>3 days</b>"));
+    QCOMPARE(f.window().labels[17]->label()->lines(), QStringList{QStringLiteral("<b>3 days</b>")});
     // Line breaks in a caption start new lines; words wrap within the label's width.
-    const QStringList lines = f.window().FormLabel[11]->label()->lines();
+    const QStringList lines = f.window().labels[11]->label()->lines();
     QVERIFY(lines.size() > 3);
     QVERIFY(lines.contains(QString())); // the blank line of the double break
 }
@@ -156,12 +154,12 @@ void TestStartup::passwordAndIdentificationFields()
 {
     WizardFixture f;
     f.start();
-    QLineEdit *password = f.window().FrameText[4]->lineEdit();
+    QLineEdit *password = f.window().fields[4]->lineEdit();
     password->setText(QStringLiteral("secret"));
     QCOMPARE(password->displayText(), QString(6, QChar(0xB7)));
 
-    QLineEdit *id = f.window().FrameText[3]->lineEdit();
-    f.window().FrameText[3]->setText(QStringLiteral("TVK-42"));
+    QLineEdit *id = f.window().fields[3]->lineEdit();
+    f.window().fields[3]->setText(QStringLiteral("TVK-42"));
     QVERIFY(id->isReadOnly());
     id->selectAll();
     QCOMPARE(id->selectedText(), QStringLiteral("TVK-42"));
@@ -180,39 +178,39 @@ void TestStartup::picturesAndCursor()
     };
     const Expect expected[] = {
         {w.picture(), {2240, 180}},
-        {w.DragImage->picture(), {720, 2102}},
-        {w.DragArrow[0]->picture(), {256, 20}},
-        {w.DragArrow[1]->picture(), {256, 20}},
-        {w.DragArrow[2]->picture(), {20, 256}},
-        {w.DragArrow[3]->picture(), {20, 256}},
-        {w.FrameImage[0]->picture(), {337, 180}},
-        {w.FrameImage[1]->picture(), {373, 195}},
-        {w.FrameWaiting[0]->picture(), {15, 15}},
-        {w.FrameWaiting[11]->picture(), {15, 15}},
-        {w.FormShapeArrow[0]->picture(), {15, 12}},
-        {w.FormImage[0]->picture(), {72, 72}},
-        {w.FormImage[1]->picture(), {136, 28}},
-        {w.FormImage[3]->picture(), {98, 28}},
-        {w.FormImageIco[1]->picture(), {19, 19}},
-        {w.FormImageIco[4]->picture(), {19, 19}},
+        {w.previewPicture->picture(), {720, 2102}},
+        {w.previewArrows[0]->picture(), {256, 20}},
+        {w.previewArrows[1]->picture(), {256, 20}},
+        {w.previewArrows[2]->picture(), {20, 256}},
+        {w.previewArrows[3]->picture(), {20, 256}},
+        {w.illustrations[0]->picture(), {337, 180}},
+        {w.illustrations[1]->picture(), {373, 195}},
+        {w.waitingDots[0]->picture(), {15, 15}},
+        {w.waitingDots[11]->picture(), {15, 15}},
+        {w.stepArrows[0]->picture(), {15, 12}},
+        {w.buttons[0]->picture(), {72, 72}},
+        {w.buttons[1]->picture(), {136, 28}},
+        {w.buttons[3]->picture(), {98, 28}},
+        {w.buttonIcons[1]->picture(), {19, 19}},
+        {w.buttonIcons[4]->picture(), {19, 19}},
     };
     for (const Expect &e : expected) {
         QVERIFY(!e.picture.isNull());
         QCOMPARE(e.picture.size(), e.size);
     }
     // Natural-size pictures fill their controls exactly at 15 twips a pixel.
-    QCOMPARE(w.DragImage->width(), 720.0f * 15);
-    QCOMPARE(w.DragImage->height(), 2102.0f * 15);
+    QCOMPARE(w.previewPicture->width(), 720.0f * 15);
+    QCOMPARE(w.previewPicture->height(), 2102.0f * 15);
     // The six blank spinner slots share one picture.
     for (int k = 7; k < 13; ++k)
-        QCOMPARE(w.FrameWaiting[k]->picture().cacheKey(), w.FrameWaiting[6]->picture().cacheKey());
+        QCOMPARE(w.waitingDots[k]->picture().cacheKey(), w.waitingDots[6]->picture().cacheKey());
     for (int size : {16, 24, 32, 48, 57, 72})
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(size, size)));
-    const QCursor cursor = w.DragImage->widget()->cursor();
+    const QCursor cursor = w.previewPicture->widget()->cursor();
     QCOMPARE(cursor.hotSpot(), QPoint(6, 0));
     QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
-    QCOMPARE(w.FrameCheck[0]->widget()->cursor().hotSpot(), QPoint(6, 0));
-    QCOMPARE(w.FormImageTxt[3]->widget()->cursor().hotSpot(), QPoint(6, 0));
+    QCOMPARE(w.checks[0]->widget()->cursor().hotSpot(), QPoint(6, 0));
+    QCOMPARE(w.buttonCaptions[3]->widget()->cursor().hotSpot(), QPoint(6, 0));
 }
 
 void TestStartup::configuredHosts()
@@ -222,9 +220,9 @@ void TestStartup::configuredHosts()
     WizardFixture f(config);
     f.start();
     QCOMPARE(f.window().windowTitle(), QStringLiteral("Tavik Wizard - powered by example.org"));
-    QVERIFY(f.window().FormLabel[8]->caption().startsWith(
+    QVERIFY(f.window().labels[8]->caption().startsWith(
         QStringLiteral("The Tavik Wizard uses technology from Example.org and for this reason")));
-    QVERIFY(f.window().FormLabel[15]->caption().endsWith(
+    QVERIFY(f.window().labels[15]->caption().endsWith(
         QStringLiteral("analysis details with shop.example.org. This should only take a moment...")));
     QCOMPARE(config.serviceAddress(), QStringLiteral("http://127.0.0.1:8080/version1.0.0/api.php"));
     f.click(0);
@@ -270,7 +268,7 @@ void TestStartup::hints()
     WizardFixture f;
     f.start();
     f.wizard->pageChange(0, field == 0 ? 3 : 1);
-    TextBoxControl *box = f.window().FrameText[field];
+    TextBoxControl *box = f.window().fields[field];
     if (!before.isEmpty())
         box->setText(before);
     focusField(f, field);
@@ -290,15 +288,15 @@ void TestStartup::hintIgnoresOtherWindowsTakingFocus()
     f.start();
     f.wizard->pageChange(0, 1);
     focusField(f, 1);
-    QCOMPARE(f.window().FrameText[1]->text(), QString());
+    QCOMPARE(f.window().fields[1]->text(), QString());
     // Another window (a message box, another program) takes the focus and gives it back.
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QCoreApplication::sendEvent(f.window().FrameText[1]->widget(), &out);
-    QCOMPARE(f.window().FrameText[1]->text(), QString());
+    QCoreApplication::sendEvent(f.window().fields[1]->widget(), &out);
+    QCOMPARE(f.window().fields[1]->text(), QString());
     QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    f.window().FrameText[1]->setText(SiteHint);
-    QCoreApplication::sendEvent(f.window().FrameText[1]->widget(), &in);
-    QCOMPARE(f.window().FrameText[1]->text(), SiteHint);
+    f.window().fields[1]->setText(SiteHint);
+    QCoreApplication::sendEvent(f.window().fields[1]->widget(), &in);
+    QCOMPARE(f.window().fields[1]->text(), SiteHint);
 }
 
 void TestStartup::fieldsWithoutHints()
@@ -310,7 +308,7 @@ void TestStartup::fieldsWithoutHints()
     const std::pair<int, int> fields[] = {{2, 2}, {3, 4}, {5, 3}};
     for (const auto &[page, field] : fields) {
         f.wizard->pageChange(f.state().currentStep, page);
-        TextBoxControl *box = f.window().FrameText[field];
+        TextBoxControl *box = f.window().fields[field];
         QVERIFY(box->widget()->isVisibleTo(&f.window()));
         QVERIFY(box->tag().isEmpty());
         for (const QString &text : {QStringLiteral("  "), QString()}) {
@@ -337,13 +335,13 @@ void TestStartup::focusOrder()
 
     f.wizard->pageChange(0, 3);
     focusField(f, 0);
-    QTest::keyClick(f.window().FrameText[0]->widget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.window().FrameText[4]->widget());
+    QTest::keyClick(f.window().fields[0]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().fields[4]->widget());
 
     f.wizard->pageChange(3, 2);
     focusField(f, 2);
-    QTest::keyClick(f.window().FrameText[2]->widget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.window().FrameCheck[0]->widget());
+    QTest::keyClick(f.window().fields[2]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().checks[0]->widget());
 }
 
 void TestStartup::settingsReachTheDisk()

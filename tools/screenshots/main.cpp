@@ -38,11 +38,11 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
     };
     shot(0);
     wizard.onButtonClicked(1);
-    w.FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
-    w.FrameText[1]->setForeColor(tavik::WizardWindow::InputColor);
+    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
+    w.fields[1]->setForeColor(tavik::WizardWindow::InputColor);
     shot(1);
     wizard.onButtonClicked(1);
-    w.FormScroller->setInterval(0);
+    w.timer->setInterval(0);
     QStringList rivals;
     for (const char *host :
          {"www.rival-boutique.example/spring", "shop.fashion-house.example/new-in",
@@ -51,18 +51,18 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
           "www.linen-and-lace.example/", "www.urban-wear.example/spring-summer",
           "www.chic-market.example/catalogue?season=spring", "www.modern-muse.example/lookbook"})
         rivals << QStringLiteral("https://") + QLatin1String(host);
-    w.FrameText[2]->setText(rivals.join(QStringLiteral("\r\n")));
+    w.fields[2]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(2);
     wizard.onButtonClicked(1);
-    w.FrameText[0]->setText(QStringLiteral("owner@my-shop.example"));
-    w.FrameText[0]->setForeColor(tavik::WizardWindow::InputColor);
-    w.FrameText[4]->setText(QStringLiteral("correct horse"));
+    w.fields[0]->setText(QStringLiteral("owner@my-shop.example"));
+    w.fields[0]->setForeColor(tavik::WizardWindow::InputColor);
+    w.fields[4]->setText(QStringLiteral("correct horse"));
     shot(3);
     // The order itself is not placed here: the analysing page as it looks while the service answers.
     wizard.pageChange(3, 4);
     for (int i : {1, 2})
-        w.FormImage[i]->setVisible(false), w.FormImageTxt[i]->setVisible(false);
-    w.FormImageIco[2]->setVisible(false);
+        w.buttons[i]->setVisible(false), w.buttonCaptions[i]->setVisible(false);
+    w.buttonIcons[2]->setVisible(false);
     for (int i = 0; i < 4; ++i)
         wizard.onTimerTick();
     shot(4);
