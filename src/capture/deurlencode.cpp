@@ -44,10 +44,10 @@ constexpr std::array<quint8, 256> makePassTable()
     }
     return table;
 }
-constexpr std::array<quint8, 256> passTable = makePassTable();
-static_assert(passTable[0x20] == 1 && passTable[0x25] == 6 && passTable[0x7E] == 95 &&
-              passTable[0xA1] == 96 && passTable[0xA5] == 99 && passTable[0xD8] == 149 &&
-              passTable[0xFF] == 188);
+constexpr std::array<quint8, 256> PassTable = makePassTable();
+static_assert(PassTable[0x20] == 1 && PassTable[0x25] == 6 && PassTable[0x7E] == 95 &&
+              PassTable[0xA1] == 96 && PassTable[0xA5] == 99 && PassTable[0xD8] == 149 &&
+              PassTable[0xFF] == 188);
 
 // Value of an upper-case hexadecimal digit, or 0xFF.
 constexpr std::array<quint8, 128> makeDigitTable()
@@ -61,11 +61,11 @@ constexpr std::array<quint8, 128> makeDigitTable()
         table[c] = quint8(c - 'A' + 10);
     return table;
 }
-constexpr std::array<quint8, 128> digitTable = makeDigitTable();
+constexpr std::array<quint8, 128> DigitTable = makeDigitTable();
 
 inline bool isDigit(char16_t c)
 {
-    return c < 128 && digitTable[c] != 0xFF;
+    return c < 128 && DigitTable[c] != 0xFF;
 }
 
 // The code that "%" x y stands for when the table has a row for it, otherwise -1.
@@ -73,12 +73,12 @@ inline int rowCode(char16_t x, char16_t y)
 {
     if (x >= 128 || y >= 128)
         return -1;
-    const int hi = digitTable[x];
-    const int lo = digitTable[y];
+    const int hi = DigitTable[x];
+    const int lo = DigitTable[y];
     if ((hi | lo) == 0xFF)
         return -1;
     const int code = hi << 4 | lo;
-    return passTable[code] ? code : -1;
+    return PassTable[code] ? code : -1;
 }
 
 // Positions in the stack of produced nodes that may still be part of a sequence ("%" and digits), in
@@ -97,7 +97,7 @@ public:
     {
         for (qsizetype i = m_positions.size() - 1; i >= 0 && m_positions[i] >= position; --i) {
             if (m_positions[i] == position)
-                return passTable[c];
+                return PassTable[c];
         }
         return 0;
     }
@@ -115,7 +115,7 @@ inline qsizetype reduceTop(char16_t *d, qsizetype w, ProducedNodes &produced)
             break;
         const int born = qMax(produced.birth(w - 3, d[w - 3]),
                               qMax(produced.birth(w - 2, d[w - 2]), produced.birth(w - 1, d[w - 1])));
-        if (born >= passTable[code])
+        if (born >= PassTable[code])
             break;
         w -= 2;
         produced.dropFrom(w - 1);

@@ -28,7 +28,7 @@ struct Redirector {
 };
 
 // One more engine is one more row.
-const Redirector redirectors[] = {
+const Redirector Redirectors[] = {
     // https://www.google.de/url?sa=t&url=<target>&usg=..., and https://www.google.com/url?q=<target>&sa=U
     {"google.* www.google.*", "/url", TargetIn::Parameter, "url q", ""},
     // https://www.bing.com/ck/a?!&&p=...&u=a1aHR0cHM6Ly9...&ntb=1
@@ -207,7 +207,7 @@ std::optional<QString> searchRedirectTarget(const QString &text)
     LinkParts link;
     if (!splitLink(text, link))
         return std::nullopt;
-    for (const Redirector &row : redirectors) {
+    for (const Redirector &row : Redirectors) {
         if (!hostMatches(link.host, row.hosts))
             continue;
         if (*row.path && link.path != QLatin1String(row.path))

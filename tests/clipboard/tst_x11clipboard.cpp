@@ -127,14 +127,14 @@ private:
 class TestX11Clipboard : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SelectionProbe> probe;
-    std::vector<std::unique_ptr<QProcess>> owners;
+    std::unique_ptr<SelectionProbe> m_probe;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
 
     // Starts an owner and waits until it holds the clipboard.
     QProcess *startOwner(const QString &program, const QStringList &arguments, const QByteArray &input = {},
                          bool closeInput = true)
     {
-        const xcb_window_t before = probe->owner();
+        const xcb_window_t before = m_probe->owner();
         auto process = std::make_unique<QProcess>();
         // xclip tells on stderr that it is waiting; only the test owner has something to say.
         if (program == QLatin1String("xclip"))
@@ -150,13 +150,13 @@ class TestX11Clipboard : public QObject {
             process->closeWriteChannel();
         QElapsedTimer waited;
         waited.start();
-        while (probe->owner() == before || probe->owner() == XCB_NONE) {
+        while (m_probe->owner() == before || m_probe->owner() == XCB_NONE) {
             if (waited.elapsed() > PatienceMs || process->state() != QProcess::Running)
                 return nullptr;
             QTest::qWait(5);
         }
-        owners.push_back(std::move(process));
-        return owners.back().get();
+        m_owners.push_back(std::move(process));
+        return m_owners.back().get();
     }
 
     QProcess *xclip(const QByteArray &data, const QString &target = QString())
@@ -189,19 +189,19 @@ class TestX11Clipboard : public QObject {
 
     void stopOwners()
     {
-        for (auto &process : owners) {
+        for (auto &process : m_owners) {
             ::kill(pid_t(process->processId()), SIGCONT);
             process->kill();
             process->waitForFinished(PatienceMs);
         }
-        owners.clear();
+        m_owners.clear();
     }
 
 private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        probe = std::make_unique<SelectionProbe>();
+        m_probe = std::make_unique<SelectionProbe>();
         QVERIFY(X11Clipboard().readsSelectionDirectly());
     }
 
@@ -209,7 +209,7 @@ private slots:
     {
         stopOwners();
         QGuiApplication::clipboard()->clear();
-        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
     }
 
     void textOfAnotherProgram_data()
@@ -272,7 +272,7 @@ private slots:
     void noOwnerReadsAsEmpty()
     {
         X11Clipboard clipboard;
-        QCOMPARE(probe->owner(), xcb_window_t(XCB_NONE));
+        QCOMPARE(m_probe->owner(), xcb_window_t(XCB_NONE));
         const ClipboardRead read = readAnswered(clipboard);
         QVERIFY(read.ok);
         QCOMPARE(read.text, QString());
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(readAnswered(clipboard).text, QStringLiteral("http://a.example/"));
         again->kill();
         again->waitForFinished(PatienceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
         const ClipboardRead read = readAnswered(clipboard);
         QVERIFY(read.ok);
         QCOMPARE(read.text, QString());
@@ -400,7 +400,7 @@ private slots:
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!read.ok || read.text.isEmpty());
         QVERIFY(owner->waitForFinished(PatienceMs));
-        QTRY_COMPARE_WITH_TIMEOUT(probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe->owner(), xcb_window_t(XCB_NONE), PatienceMs);
         const ClipboardRead after = readAnswered(clipboard);
         QVERIFY(after.ok);
         QCOMPARE(after.text, QString());
@@ -506,7 +506,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, PatienceMs));
         PropertyChangeSeen change(xcb_window_t(window.winId()));
-        probe->touch(xcb_window_t(window.winId()));
+        m_probe->touch(xcb_window_t(window.winId()));
         QTRY_VERIFY_WITH_TIMEOUT(change.seen, PatienceMs);
 
         const QString own = QStringLiteral("http://own.example/ Åre 🙂");

@@ -41,20 +41,20 @@ private slots:
     void relayoutNudgeAfterButtonlessMove();
 
 private:
-    std::unique_ptr<WizardFixture> f;
+    std::unique_ptr<WizardFixture> m_f;
 };
 
 void TestPreview::init()
 {
-    f = std::make_unique<WizardFixture>();
-    f->start();
-    f->window().setClientSizeOverride(QSizeF(15120, 10950));
-    f->wizard->onWindowResized();
+    m_f = std::make_unique<WizardFixture>();
+    m_f->start();
+    m_f->window().setClientSizeOverride(QSizeF(15120, 10950));
+    m_f->wizard->onWindowResized();
 }
 
 void TestPreview::cleanup()
 {
-    f.reset();
+    m_f.reset();
 }
 
 void TestPreview::drag_data()
@@ -80,8 +80,8 @@ void TestPreview::drag()
     QFETCH(QPointF, to);
     QFETCH(QPointF, place);
     QFETCH(QList<bool>, arrows);
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     for (int button : {1, 2}) {
         w.previewPicture->move(0, 0);
         onPreviewPressed(w, s, button, float(grab.x()), float(grab.y()));
@@ -100,8 +100,8 @@ void TestPreview::drag()
 
 void TestPreview::otherButtonsChangeNothing()
 {
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     for (int button : {4, 3}) {
         onPreviewPressed(w, s, button, 500, 500);
         onPreviewMoved(w, s, button, 100, 100);
@@ -114,24 +114,24 @@ void TestPreview::otherButtonsChangeNothing()
 
 void TestPreview::realMouseEventsDrag()
 {
-    QWidget *pic = f->window().previewPicture->widget();
+    QWidget *pic = m_f->window().previewPicture->widget();
     QVERIFY(pic->hasMouseTracking());
     sendMouse(pic, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(200, 200));
     sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, QPointF(150, 120));
-    QCOMPARE(f->window().previewPicture->left(), -750.0f);
-    QCOMPARE(f->window().previewPicture->top(), -1200.0f);
+    QCOMPARE(m_f->window().previewPicture->left(), -750.0f);
+    QCOMPARE(m_f->window().previewPicture->top(), -1200.0f);
     QCOMPARE(pic->pos(), QPoint(-50, -80));
     sendMouse(pic, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(150, 120));
-    QCOMPARE(f->state().drag.grabX, 0);
+    QCOMPARE(m_f->state().drag.grabX, 0);
     // A move with no button pressed marks the pointer as having crossed the picture.
     sendMouse(pic, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(10, 10));
-    QCOMPARE(f->state().drag.grabX, -15);
+    QCOMPARE(m_f->state().drag.grabX, -15);
 }
 
 void TestPreview::centredWhenTheBoxIsWider()
 {
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     w.previewBox->setWidth(12001);
     onPreviewPressed(w, s, 1, 0, 0);
     onPreviewMoved(w, s, 1, -5000, 0);
@@ -143,8 +143,8 @@ void TestPreview::centredWhenTheBoxIsWider()
 
 void TestPreview::equalWidthsGiveLeftZero()
 {
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     w.previewBox->setWidth(10800);
     onPreviewPressed(w, s, 1, 0, 0);
     onPreviewMoved(w, s, 1, -700, 0);
@@ -180,13 +180,13 @@ void TestPreview::arrowsScroll()
     QFETCH(int, dragOriginX);
     QFETCH(float, left);
     QFETCH(float, top);
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     w.previewPicture->move(startLeft, startTop);
     s.drag.grabX = dragOriginX;
     onArrowPressed(w, s, arrow);
     QCOMPARE(int(s.scrollDirection), arrow + 1);
-    f->wizard->onTimerTick();
+    m_f->wizard->onTimerTick();
     QCOMPARE(w.previewPicture->left(), left);
     QCOMPARE(w.previewPicture->top(), top);
     onArrowReleased(w, s, arrow);
@@ -195,7 +195,7 @@ void TestPreview::arrowsScroll()
 
 void TestPreview::arrowSetsTheTimerPeriod()
 {
-    WizardWindow &w = f->window();
+    WizardWindow &w = m_f->window();
     QWidget *down = w.previewArrows[1]->widget();
     sendMouse(down, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, QPointF(5, 5));
     QCOMPARE(w.timer->interval(), 1);
@@ -216,33 +216,33 @@ void TestPreview::arrowSetsTheTimerPeriod()
 
 void TestPreview::ticksWithNoArrowHeld()
 {
-    WizardWindow &w = f->window();
-    WizardState &s = f->state();
+    WizardWindow &w = m_f->window();
+    WizardState &s = m_f->state();
     // Origin 0: every tick takes 15 more off the left, down to the edge.
     w.previewPicture->move(D + 20, 0);
-    f->wizard->onTimerTick();
+    m_f->wizard->onTimerTick();
     QCOMPARE(w.previewPicture->left(), D + 5);
-    f->wizard->onTimerTick();
+    m_f->wizard->onTimerTick();
     QCOMPARE(w.previewPicture->left(), D);
     // Origin -15: ticks change nothing.
     s.drag.grabX = -15;
     w.previewPicture->move(-300, -300);
-    f->wizard->onTimerTick();
+    m_f->wizard->onTimerTick();
     QCOMPARE(w.previewPicture->left(), -300.0f);
     QCOMPARE(w.previewPicture->top(), -300.0f);
 }
 
 void TestPreview::relayoutNudgeAfterButtonlessMove()
 {
-    WizardWindow &w = f->window();
+    WizardWindow &w = m_f->window();
     w.previewPicture->move(-40, -500);
     sendMouse(w.previewPicture->widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPointF(3, 3));
-    QCOMPARE(f->state().drag.grabX, -15);
-    f->wizard->onWindowResized();
+    QCOMPARE(m_f->state().drag.grabX, -15);
+    m_f->wizard->onWindowResized();
     QCOMPARE(w.previewPicture->left(), -25.0f);
-    f->wizard->onWindowResized();
+    m_f->wizard->onWindowResized();
     QCOMPARE(w.previewPicture->left(), -10.0f);
-    f->wizard->onWindowResized();
+    m_f->wizard->onWindowResized();
     QCOMPARE(w.previewPicture->left(), 0.0f);
     QCOMPARE(w.previewPicture->top(), -500.0f);
 }

@@ -200,17 +200,17 @@ private:
 class TestQtTrayShell : public QObject {
     Q_OBJECT
 
-    X11 x11;
-    QTemporaryDir runtimeDir;
-    std::unique_ptr<QProcess> bus;
-    std::unique_ptr<QProcess> trayer;
-    std::unique_ptr<JsonProcess> desktop;
-    QString busAddress;
+    X11 m_x11;
+    QTemporaryDir m_runtimeDir;
+    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<QProcess> m_trayer;
+    std::unique_ptr<JsonProcess> m_desktop;
+    QString m_busAddress;
 
     // A session bus with nothing on it and nothing it could start.
     bool startBus()
     {
-        const QString config = runtimeDir.filePath(QStringLiteral("bus.conf"));
+        const QString config = m_runtimeDir.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
@@ -220,25 +220,25 @@ class TestQtTrayShell : public QObject {
                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        bus = std::make_unique<QProcess>();
-        bus->start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
-        if (!bus->waitForStarted(PatienceMs))
+        m_bus = std::make_unique<QProcess>();
+        m_bus->start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+        if (!m_bus->waitForStarted(PatienceMs))
             return false;
-        while (!bus->canReadLine()) {
-            if (!bus->waitForReadyRead(PatienceMs))
+        while (!m_bus->canReadLine()) {
+            if (!m_bus->waitForReadyRead(PatienceMs))
                 return false;
         }
-        busAddress = QString::fromUtf8(bus->readLine()).trimmed();
-        return !busAddress.isEmpty();
+        m_busAddress = QString::fromUtf8(m_bus->readLine()).trimmed();
+        return !m_busAddress.isEmpty();
     }
 
     QProcessEnvironment environment(const QString &address) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // For sanitizer builds: a leak of Qt's own is no fault of the probe.
         const QString suppressions = QStringLiteral("suppressions=") +
@@ -252,30 +252,30 @@ class TestQtTrayShell : public QObject {
 
     bool startDesktop(const QStringList &options)
     {
-        desktop = std::make_unique<JsonProcess>();
-        desktop->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_desktop = std::make_unique<JsonProcess>();
+        m_desktop->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString script = qEnvironmentVariable("TAVIK_TEST_SOURCE_DIR") + "/tests/tray/fakedesktop.py";
         // Debian's own Python has the D-Bus bindings.
-        return desktop->start(QStringLiteral("/usr/bin/python3"), QStringList{script} + options,
-                              environment(busAddress)) &&
-               desktop->event(QStringLiteral("ready")).has_value();
+        return m_desktop->start(QStringLiteral("/usr/bin/python3"), QStringList{script} + options,
+                                environment(m_busAddress)) &&
+               m_desktop->event(QStringLiteral("ready")).has_value();
     }
 
     bool startTrayer()
     {
-        trayer = std::make_unique<QProcess>();
-        trayer->setStandardOutputFile(QProcess::nullDevice());
-        trayer->setStandardErrorFile(QProcess::nullDevice());
-        trayer->start(QStringLiteral("trayer"),
-                      {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                       QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                       QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-                       QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
-        if (!trayer->waitForStarted(PatienceMs))
+        m_trayer = std::make_unique<QProcess>();
+        m_trayer->setStandardOutputFile(QProcess::nullDevice());
+        m_trayer->setStandardErrorFile(QProcess::nullDevice());
+        m_trayer->start(QStringLiteral("trayer"),
+                        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                         QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
+                         QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+        if (!m_trayer->waitForStarted(PatienceMs))
             return false;
         QElapsedTimer waited;
         waited.start();
-        while (x11.selectionOwner("_NET_SYSTEM_TRAY_S0") == XCB_NONE) {
+        while (m_x11.selectionOwner("_NET_SYSTEM_TRAY_S0") == XCB_NONE) {
             if (waited.elapsed() > PatienceMs)
                 return false;
             QTest::qWait(20);
@@ -295,30 +295,30 @@ class TestQtTrayShell : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(runtimeDir.isValid());
-        QCOMPARE(x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE));
+        QVERIFY(m_runtimeDir.isValid());
+        QCOMPARE(m_x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE));
         QVERIFY(startBus());
     }
 
     void cleanup()
     {
-        desktop.reset();
-        for (auto *process : {trayer.get(), bus.get()}) {
+        m_desktop.reset();
+        for (auto *process : {m_trayer.get(), m_bus.get()}) {
             if (process) {
                 process->kill();
                 process->waitForFinished(PatienceMs);
             }
         }
-        trayer.reset();
-        bus.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE),
+        m_trayer.reset();
+        m_bus.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE),
                                   PatienceMs);
     }
 
     void xembedTrayWithQtsBalloon()
     {
         QVERIFY(startTrayer());
-        auto probe = startProbe(busAddress);
+        auto probe = startProbe(m_busAddress);
         QVERIFY(probe);
 
         QVERIFY(probe->show(Name, FirstTitle, FirstMessage));
@@ -368,7 +368,7 @@ private slots:
         report = probe->inspect();
         QCOMPARE(report[QStringLiteral("icons")].toInt(), 0);
         QVERIFY(balloonTexts(report).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!x11.windowExists(iconWindow), PatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_x11.windowExists(iconWindow), PatienceMs);
 
         // Added again, then the program ends without removing it: nothing is left in the tray.
         QVERIFY(probe->show(Name, QStringLiteral("Tavik Wizard (3)"), FirstMessage));
@@ -376,7 +376,7 @@ private slots:
             [](const QJsonObject &r) { return !r[QStringLiteral("docked")].toArray().isEmpty(); });
         const auto again = xcb_window_t(report[QStringLiteral("docked")].toArray().first().toInteger());
         QVERIFY(probe->quit());
-        QTRY_VERIFY_WITH_TIMEOUT(!x11.windowExists(again), PatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_x11.windowExists(again), PatienceMs);
     }
 
     void statusNotifierTray_data()
@@ -397,18 +397,18 @@ private slots:
             options << QStringLiteral("--markup");
         // The tray must be there before the program starts: Qt looks for it once.
         QVERIFY(startDesktop(options));
-        auto probe = startProbe(busAddress);
+        auto probe = startProbe(m_busAddress);
         QVERIFY(probe);
 
         QVERIFY(probe->show(Name, FirstTitle, FirstMessage));
-        const auto registered = desktop->event(QStringLiteral("registered"));
+        const auto registered = m_desktop->event(QStringLiteral("registered"));
         QVERIFY(registered);
         const QString item = registered->value(QStringLiteral("service")).toString();
-        const auto shown = desktop->event(QStringLiteral("item"));
+        const auto shown = m_desktop->event(QStringLiteral("item"));
         QVERIFY(shown);
         QCOMPARE(shown->value(QStringLiteral("tooltipTitle")).toString(), Name);
         QVERIFY(shown->value(QStringLiteral("iconPixmaps")).toInt() > 0);
-        const auto first = desktop->event(QStringLiteral("notify"));
+        const auto first = m_desktop->event(QStringLiteral("notify"));
         QVERIFY(first);
         QCOMPARE(first->value(QStringLiteral("summary")).toString(), FirstTitle);
         QCOMPARE(first->value(QStringLiteral("body")).toString(), body(FirstMessage));
@@ -421,40 +421,40 @@ private slots:
 
         // A change replaces the balloon and updates the tooltip.
         QVERIFY(probe->change(QStringLiteral("Tavik Wizard – 2"), SecondTitle, SecondMessage));
-        const auto second = desktop->event(QStringLiteral("notify"));
+        const auto second = m_desktop->event(QStringLiteral("notify"));
         QVERIFY(second);
         QCOMPARE(second->value(QStringLiteral("replaces_id")).toInt(), id);
         QCOMPARE(second->value(QStringLiteral("summary")).toString(), SecondTitle);
         QCOMPARE(second->value(QStringLiteral("body")).toString(), body(SecondMessage));
-        QVERIFY(desktop->take([](const QJsonObject &o) {
+        QVERIFY(m_desktop->take([](const QJsonObject &o) {
             return o[QStringLiteral("tooltipTitle")].toString() == QStringLiteral("Tavik Wizard – 2");
         }));
 
         // A change without a title shows the last balloon again.
         QVERIFY(probe->change(Name, QString(), QStringLiteral("not shown")));
-        const auto again = desktop->event(QStringLiteral("notify"));
+        const auto again = m_desktop->event(QStringLiteral("notify"));
         QVERIFY(again);
         QCOMPARE(again->value(QStringLiteral("summary")).toString(), SecondTitle);
         QCOMPARE(again->value(QStringLiteral("body")).toString(), body(SecondMessage));
 
         // Removed: the item leaves the tray and takes its balloon with it.
         QVERIFY(probe->hide());
-        const auto closed = desktop->event(QStringLiteral("close"));
+        const auto closed = m_desktop->event(QStringLiteral("close"));
         QVERIFY(closed);
         QCOMPARE(closed->value(QStringLiteral("id")).toInt(), id);
-        const auto gone = desktop->event(QStringLiteral("unregistered"));
+        const auto gone = m_desktop->event(QStringLiteral("unregistered"));
         QVERIFY(gone);
         QCOMPARE(gone->value(QStringLiteral("service")).toString(), item);
 
         // Added again: a new item and a new notification; the program ends without removing it.
         QVERIFY(probe->show(Name, QStringLiteral("Tavik Wizard (3)"), FirstMessage));
-        QVERIFY(desktop->event(QStringLiteral("registered")));
-        const auto third = desktop->event(QStringLiteral("notify"));
+        QVERIFY(m_desktop->event(QStringLiteral("registered")));
+        const auto third = m_desktop->event(QStringLiteral("notify"));
         QVERIFY(third);
         QCOMPARE(third->value(QStringLiteral("replaces_id")).toInt(), 0);
         QVERIFY(probe->quit());
-        QVERIFY(desktop->event(QStringLiteral("unregistered")));
-        const auto closedAtEnd = desktop->event(QStringLiteral("close"));
+        QVERIFY(m_desktop->event(QStringLiteral("unregistered")));
+        const auto closedAtEnd = m_desktop->event(QStringLiteral("close"));
         QVERIFY(closedAtEnd);
         QCOMPARE(closedAtEnd->value(QStringLiteral("id")).toInt(),
                  third->value(QStringLiteral("id")).toInt());
@@ -463,15 +463,15 @@ private slots:
     void notificationServerWithoutTray()
     {
         QVERIFY(startDesktop({QStringLiteral("--notifications"), QStringLiteral("--markup")}));
-        auto probe = startProbe(busAddress);
+        auto probe = startProbe(m_busAddress);
         QVERIFY(probe);
         QVERIFY(probe->show(Name, FirstTitle, FirstMessage));
-        const auto shown = desktop->event(QStringLiteral("notify"));
+        const auto shown = m_desktop->event(QStringLiteral("notify"));
         QVERIFY(shown);
         QCOMPARE(shown->value(QStringLiteral("body")).toString(), escaped(withLf(FirstMessage)));
         QCOMPARE(probe->inspect()[QStringLiteral("route")].toString(), QStringLiteral("server"));
         QVERIFY(probe->hide());
-        QVERIFY(desktop->event(QStringLiteral("close")));
+        QVERIFY(m_desktop->event(QStringLiteral("close")));
         QVERIFY(probe->quit());
     }
 
@@ -488,9 +488,9 @@ private slots:
         // No tray and no working notification server: every routine returns at once, nothing is said,
         // and the program ends promptly.
         QFETCH(QString, desktopKind);
-        QString address = busAddress;
+        QString address = m_busAddress;
         if (desktopKind == QLatin1String("none"))
-            address = QStringLiteral("unix:path=") + runtimeDir.filePath(QStringLiteral("no-bus-here"));
+            address = QStringLiteral("unix:path=") + m_runtimeDir.filePath(QStringLiteral("no-bus-here"));
         if (desktopKind == QLatin1String("hung"))
             QVERIFY(startDesktop({QStringLiteral("--notifications"), QStringLiteral("--hang")}));
         auto probe = startProbe(address);
@@ -500,7 +500,7 @@ private slots:
             probe->show(Name, FirstTitle, FirstMessage), probe->change(Name, SecondTitle, SecondMessage),
             probe->hide(), probe->show(Name, FirstTitle, FirstMessage)};
         if (desktopKind == QLatin1String("hung"))
-            QVERIFY(desktop->event(QStringLiteral("capabilities")));
+            QVERIFY(m_desktop->event(QStringLiteral("capabilities")));
         QElapsedTimer took;
         took.start();
         QVERIFY(probe->quit());

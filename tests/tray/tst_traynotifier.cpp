@@ -53,38 +53,38 @@ const QString Message = QStringLiteral("Added New Competitor URL:\r\n\"http://ww
 class TestTrayNotifier : public QObject {
     Q_OBJECT
 
-    NotifyIconData data;
-    bool shown = false;
-    std::unique_ptr<RecordingShell> shell;
-    std::unique_ptr<TrayNotifier> notifier;
-    QIcon icon;
+    NotifyIconData m_data;
+    bool m_shown = false;
+    std::unique_ptr<RecordingShell> m_shell;
+    std::unique_ptr<TrayNotifier> m_notifier;
+    QIcon m_icon;
 
 private slots:
     void init()
     {
-        data = NotifyIconData();
-        shown = false;
-        shell = std::make_unique<RecordingShell>(shown);
-        icon = windowIcon();
-        notifier = std::make_unique<TrayNotifier>(data, shown, *shell, 0x2a51u, icon);
+        m_data = NotifyIconData();
+        m_shown = false;
+        m_shell = std::make_unique<RecordingShell>(m_shown);
+        m_icon = windowIcon();
+        m_notifier = std::make_unique<TrayNotifier>(m_data, m_shown, *m_shell, 0x2a51u, m_icon);
     }
 
     void showFillsTheWholeRecordAndAdds()
     {
-        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        m_notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
 
-        QCOMPARE(shell->calls.size(), size_t(1));
-        const Call &call = shell->calls[0];
+        QCOMPARE(m_shell->calls.size(), size_t(1));
+        const Call &call = m_shell->calls[0];
         QCOMPARE(call.message, TrayMessage::Add);
         QVERIFY(call.trayShownDuringCall);
-        QVERIFY(shown);
+        QVERIFY(m_shown);
         const NotifyIconData &r = call.record;
         QCOMPARE(r.recordSize, 488u);
         QCOMPARE(r.windowId, 0x2a51u);
         QCOMPARE(r.iconId, 1u);
         QCOMPARE(r.flags, 23u);
         QCOMPARE(r.callbackMessage, 512u);
-        QCOMPARE(r.icon.cacheKey(), icon.cacheKey());
+        QCOMPARE(r.icon.cacheKey(), m_icon.cacheKey());
         QCOMPARE(r.tip, field(Name, 128));
         QCOMPARE(r.state, 0u);
         QCOMPARE(r.stateMask, 0u);
@@ -132,8 +132,8 @@ private slots:
         const QString address = QStringLiteral("http://www.example.com/") + QString(400, QLatin1Char('p'));
         const QString message =
             QStringLiteral("Added New Competitor URL:\r\n\"") + address + QLatin1Char('"');
-        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (7)"), message);
-        const NotifyIconData &r = shell->calls.back().record;
+        m_notifier->showIcon(Name, QStringLiteral("Tavik Wizard (7)"), message);
+        const NotifyIconData &r = m_shell->calls.back().record;
         QCOMPARE(r.info.size(), 256);
         QCOMPARE(NotifyIconData::fieldText(r.info), message.left(255));
         QCOMPARE(r.info.at(255), QChar(0));
@@ -141,9 +141,9 @@ private slots:
 
     void showWithoutTitleAddsATooltipOnly()
     {
-        notifier->showIcon(Name, QString(), Message);
-        const NotifyIconData &r = shell->calls.back().record;
-        QCOMPARE(shell->calls.back().message, TrayMessage::Add);
+        m_notifier->showIcon(Name, QString(), Message);
+        const NotifyIconData &r = m_shell->calls.back().record;
+        QCOMPARE(m_shell->calls.back().message, TrayMessage::Add);
         QCOMPARE(r.tip, field(Name, 128));
         QVERIFY(r.info.isEmpty());
         QVERIFY(r.infoTitle.isEmpty());
@@ -152,15 +152,15 @@ private slots:
 
     void changeSetsTextsOnlyAndModifies()
     {
-        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        m_notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
         // Whatever else is in the record stays as it is.
-        data.infoFlags = 4;
-        data.timeout = 9;
+        m_data.infoFlags = 4;
+        m_data.timeout = 9;
         const QString second = QStringLiteral("Added New Competitor URL:\r\n\"http://b.example/\"");
-        notifier->updateIcon(QStringLiteral("Tavik"), QStringLiteral("Tavik Wizard (2)"), second);
+        m_notifier->updateIcon(QStringLiteral("Tavik"), QStringLiteral("Tavik Wizard (2)"), second);
 
-        QCOMPARE(shell->calls.size(), size_t(2));
-        const Call &call = shell->calls[1];
+        QCOMPARE(m_shell->calls.size(), size_t(2));
+        const Call &call = m_shell->calls[1];
         QCOMPARE(call.message, TrayMessage::Modify);
         QVERIFY(call.trayShownDuringCall);
         const NotifyIconData &r = call.record;
@@ -175,10 +175,10 @@ private slots:
 
     void changeWithoutTitleKeepsTheLastBalloon()
     {
-        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
-        notifier->updateIcon(QStringLiteral("Other"), QString(), QStringLiteral("ignored"));
-        const NotifyIconData &r = shell->calls.back().record;
-        QCOMPARE(shell->calls.back().message, TrayMessage::Modify);
+        m_notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        m_notifier->updateIcon(QStringLiteral("Other"), QString(), QStringLiteral("ignored"));
+        const NotifyIconData &r = m_shell->calls.back().record;
+        QCOMPARE(m_shell->calls.back().message, TrayMessage::Modify);
         QCOMPARE(r.tip, field(QStringLiteral("Other"), 128));
         QCOMPARE(r.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
         QCOMPARE(r.info, field(Message, 256));
@@ -186,13 +186,13 @@ private slots:
 
     void hideOnAnUnfilledRecordSetsItsIdentity()
     {
-        shown = true;
-        notifier->hideIcon();
-        QCOMPARE(shell->calls.size(), size_t(1));
-        const Call &call = shell->calls[0];
+        m_shown = true;
+        m_notifier->hideIcon();
+        QCOMPARE(m_shell->calls.size(), size_t(1));
+        const Call &call = m_shell->calls[0];
         QCOMPARE(call.message, TrayMessage::Delete);
         QVERIFY(!call.trayShownDuringCall);
-        QVERIFY(!shown);
+        QVERIFY(!m_shown);
         QCOMPARE(call.record.recordSize, 488u);
         QCOMPARE(call.record.windowId, 0x2a51u);
         QCOMPARE(call.record.iconId, 1u);
@@ -206,34 +206,34 @@ private slots:
         // Two captures, leave the page, come back and capture again: add, modify, delete, add, with the
         // count going on.
         const auto title = [](int n) { return QStringLiteral("Tavik Wizard (%1)").arg(n); };
-        notifier->showIcon(Name, title(1), Message);
-        notifier->updateIcon(Name, title(2), Message);
-        notifier->hideIcon();
-        notifier->showIcon(Name, title(3), Message);
+        m_notifier->showIcon(Name, title(1), Message);
+        m_notifier->updateIcon(Name, title(2), Message);
+        m_notifier->hideIcon();
+        m_notifier->showIcon(Name, title(3), Message);
 
-        QCOMPARE(shell->calls.size(), size_t(4));
+        QCOMPARE(m_shell->calls.size(), size_t(4));
         const TrayMessage expected[] = {TrayMessage::Add, TrayMessage::Modify, TrayMessage::Delete,
                                         TrayMessage::Add};
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(shell->calls[i].message, expected[i]);
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[1].record.infoTitle), title(2));
+            QCOMPARE(m_shell->calls[i].message, expected[i]);
+        QCOMPARE(NotifyIconData::fieldText(m_shell->calls[1].record.infoTitle), title(2));
         // The record handed to delete still carries the last texts; the shell does not care.
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[2].record.infoTitle), title(2));
-        QCOMPARE(NotifyIconData::fieldText(shell->calls[3].record.infoTitle), title(3));
-        QVERIFY(shown);
+        QCOMPARE(NotifyIconData::fieldText(m_shell->calls[2].record.infoTitle), title(2));
+        QCOMPARE(NotifyIconData::fieldText(m_shell->calls[3].record.infoTitle), title(3));
+        QVERIFY(m_shown);
     }
 
     void shellErrorsEndTheRoutinesSilently()
     {
-        shell->throwOnCall = true;
-        notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
-        QVERIFY(shown); // set before the call, as the calls made
-        QCOMPARE(data.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
-        notifier->updateIcon(Name, QStringLiteral("Tavik Wizard (2)"), Message);
-        QCOMPARE(data.infoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
-        notifier->hideIcon();
-        QVERIFY(!shown);
-        QCOMPARE(shell->calls.size(), size_t(3));
+        m_shell->throwOnCall = true;
+        m_notifier->showIcon(Name, QStringLiteral("Tavik Wizard (1)"), Message);
+        QVERIFY(m_shown); // set before the call, as the calls made
+        QCOMPARE(m_data.infoTitle, field(QStringLiteral("Tavik Wizard (1)"), 64));
+        m_notifier->updateIcon(Name, QStringLiteral("Tavik Wizard (2)"), Message);
+        QCOMPARE(m_data.infoTitle, field(QStringLiteral("Tavik Wizard (2)"), 64));
+        m_notifier->hideIcon();
+        QVERIFY(!m_shown);
+        QCOMPARE(m_shell->calls.size(), size_t(3));
     }
 };
 

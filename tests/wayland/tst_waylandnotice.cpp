@@ -72,13 +72,17 @@ public:
     QStringList bodies;
 
 public slots:
+    // The methods are named by the notification interface.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     uint Notify(const QString &, uint, const QString &, const QString &, const QString &body,
                 const QStringList &, const QVariantMap &, int)
     {
         bodies << body;
         return uint(bodies.size());
     }
+    // NOLINTNEXTLINE(readability-identifier-naming)
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    // NOLINTNEXTLINE(readability-identifier-naming)
     QString GetServerInformation(QString &vendor, QString &version, QString &spec)
     {
         vendor = version = spec = QStringLiteral("test");
