@@ -4,9 +4,9 @@
 
 #include "model/config.h"
 #include "model/wizardstate.h"
-#include "model/wizardwindow.h"
+#include "order/orderexchange.h"
 #include "platform/platform.h"
-#include "service/orderexchange.h"
+#include "window/wizardwindow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "model/designtexts.h"
 
-#include "model/wizardwindow.h"
+#include "model/controlindexes.h"
 
 #include <iterator>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/wizardstate.h"
-#include "model/wizardwindow.h"
+#include "window/wizardwindow.h"
 
 namespace tavik {
 

@@ -1,4 +1,4 @@
-#include "service/orderexchange.h"
+#include "order/orderexchange.h"
 
 #include "model/textrules.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "model/wizardstate.h"
-#include "model/wizardwindow.h"
 #include "platform/services.h"
+#include "window/wizardwindow.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "service/analysiswait.h"
+#include "order/analysiswait.h"
 
 #include "model/designtexts.h"
 

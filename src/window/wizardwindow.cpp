@@ -1,4 +1,4 @@
-#include "model/wizardwindow.h"
+#include "window/wizardwindow.h"
 
 #include "model/designassets.h"
 #include "model/designtexts.h"

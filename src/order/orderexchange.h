@@ -4,8 +4,8 @@
 
 #include "model/config.h"
 #include "model/wizardstate.h"
-#include "model/wizardwindow.h"
 #include "platform/platform.h"
+#include "window/wizardwindow.h"
 
 namespace tavik {
 
