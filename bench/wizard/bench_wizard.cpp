@@ -68,16 +68,16 @@ struct Bench {
     WizardWindow &window() { return wizard->window(); }
     WizardState &state() { return wizard->state(); }
 
-    // Puts page `k` in front as a page change does, without the checks that guard the buttons.
-    void showPage(int k)
+    // Puts a page in front as a page change does, without the checks that guard the buttons.
+    void showPage(Page front)
     {
         WizardWindow &w = window();
         w.timer->setInterval(0);
-        state().currentStep = std::int16_t(k);
-        for (int i = 0; i < 6; ++i) {
-            w.pages[size_t(i)]->setVisible(i == k);
-            w.stepMarkers[size_t(i)]->setVisible(i == k);
-            w.stepArrows[size_t(i)]->setVisible(i == k);
+        state().currentStep = front;
+        for (Page page : every<Page>()) {
+            w.pages[page]->setVisible(page == front);
+            w.stepMarkers[page]->setVisible(page == front);
+            w.stepArrows[page]->setVisible(page == front);
         }
         w.setClientSizeOverride(std::nullopt);
         relayout(w, state());
@@ -101,7 +101,7 @@ Bench &bench()
 void relayoutPass(benchmark::State &state)
 {
     Bench &b = bench();
-    b.showPage(int(state.range(0)));
+    b.showPage(Page(state.range(0)));
     // Two client sizes, so every pass moves and sizes the controls as a real resize does.
     const QSizeF sizes[2] = {
         {WizardWindow::DesignClientWidth, WizardWindow::DesignClientHeight},
@@ -172,8 +172,8 @@ bool clipboardSettled(benchmark::State &state)
         state.SkipWithError("xclip did not take the clipboard");
         return false;
     }
-    if (b.state().currentStep != 2)
-        b.showPage(2);
+    if (b.state().currentStep != Page::Competitors)
+        b.showPage(Page::Competitors);
     for (int i = 0; i < 100 && b.state().clipboard.seenText.size() != size; ++i) {
         b.wizard->onTimerTick();
         QCoreApplication::processEvents();
@@ -193,7 +193,7 @@ void clipboardTick(benchmark::State &state)
         return;
     Bench &b = bench();
     const std::int32_t captured = b.state().competitorCount;
-    const QString list = b.window().fields[2]->text();
+    const QString list = b.window().fields[Field::Competitors]->text();
     qint64 tickNs = 0, readNs = 0, tickReads = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
@@ -214,7 +214,7 @@ void clipboardTick(benchmark::State &state)
     state.counters["reads_per_tick"] = double(tickReads) / ticks;
     state.counters["read_us"] = double(readNs) / ticks / 1e3;
     state.counters["tick_per_read"] = readNs > 0 ? double(tickNs) / double(readNs) : 0;
-    if (b.state().competitorCount != captured || b.window().fields[2]->text() != list)
+    if (b.state().competitorCount != captured || b.window().fields[Field::Competitors]->text() != list)
         state.SkipWithError("a tick with the clipboard unchanged captured something");
 }
 
@@ -223,9 +223,9 @@ void clipboardTick(benchmark::State &state)
 void previewArrow(benchmark::State &state)
 {
     Bench &b = bench();
-    b.showPage(0);
+    b.showPage(Page::Introduction);
     WizardWindow &w = b.window();
-    QWidget *arrow = w.previewArrows[1]->widget();
+    QWidget *arrow = w.previewArrows[Arrow::Down]->widget();
     double pixels = 0, seconds = 0;
     for (auto _ : state) {
         // From the top of the sample report, as a user who just opened the wizard.
@@ -264,17 +264,18 @@ int printTargets()
     out[QStringLiteral("client")] = QJsonArray{int(WizardWindow::DesignClientWidth / TwipsPerPixel),
                                                int(WizardWindow::DesignClientHeight / TwipsPerPixel)};
     QJsonArray pages;
-    for (int k = 0; k < 6; ++k) {
+    for (Page k : every<Page>()) {
         b.showPage(k);
         QJsonObject page;
-        page[QStringLiteral("continue")] = centreOf(w.buttons[1], &w);
-        page[QStringLiteral("previous")] = centreOf(w.buttons[2], &w);
-        for (int i = 0; i < 5; ++i) {
-            if (w.pages[size_t(k)]->widget()->isAncestorOf(w.fields[size_t(i)]->widget()))
-                page[QStringLiteral("FrameText%1").arg(i)] = centreOf(w.fields[size_t(i)], &w);
+        page[QStringLiteral("continue")] = centreOf(w.buttons[Button::Continue], &w);
+        page[QStringLiteral("previous")] = centreOf(w.buttons[Button::Previous], &w);
+        for (Field field : every<Field>()) {
+            // Keyed by the field's control name, which the suite reads.
+            if (w.pages[k]->widget()->isAncestorOf(w.fields[field]->widget()))
+                page[QStringLiteral("FrameText%1").arg(indexNumber(field))] = centreOf(w.fields[field], &w);
         }
-        if (k == 0)
-            page[QStringLiteral("arrowDown")] = centreOf(w.previewArrows[1], &w);
+        if (k == Page::Introduction)
+            page[QStringLiteral("arrowDown")] = centreOf(w.previewArrows[Arrow::Down], &w);
         pages.append(page);
     }
     out[QStringLiteral("pages")] = pages;

@@ -48,16 +48,17 @@ public:
                 if (!access)
                     return;
                 if (arrow)
-                    access->holdArrow(index, ArrowHoldMs);
+                    access->holdArrow(static_cast<Arrow>(index), ArrowHoldMs);
                 else
-                    access->press(index);
+                    access->press(static_cast<Button>(index));
             },
             Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString &actionName) const override
     {
-        const QKeySequence key = m_arrow ? QKeySequence() : KeyboardAccess::keyFor(m_index);
+        const QKeySequence key =
+            m_arrow ? QKeySequence() : KeyboardAccess::keyFor(static_cast<Button>(m_index));
         if (actionName != pressAction() || key.isEmpty())
             return {};
         return {key.toString(QKeySequence::NativeText)};
@@ -91,10 +92,10 @@ QString fieldName(const LabelControl *title)
     return name;
 }
 
-QString withKey(const QString &name, int index)
+QString withKey(const QString &name, Button button)
 {
-    QString keys = KeyboardAccess::keyFor(index).toString(QKeySequence::NativeText);
-    if (index == Buttons::Help)
+    QString keys = KeyboardAccess::keyFor(button).toString(QKeySequence::NativeText);
+    if (button == Button::Help)
         keys += QStringLiteral(", ") + QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText);
     return name + QStringLiteral(" (") + keys + QStringLiteral(")");
 }
@@ -109,15 +110,15 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
     }();
     (void)factoryInstalled;
     // Marked before anything asks for their interfaces: naming a widget already makes one, and it is kept.
-    for (int index = 0; index < Buttons::Count; ++index) {
-        QWidget *picture = wizard.window().buttons[size_t(index)]->widget();
+    for (Button button : every<Button>()) {
+        QWidget *picture = wizard.window().buttons[button]->widget();
         picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
-        picture->setProperty(IndexProperty, index);
+        picture->setProperty(IndexProperty, indexNumber(button));
     }
-    for (int index = 0; index < Arrows::Count; ++index) {
-        QWidget *arrow = wizard.window().previewArrows[size_t(index)]->widget();
-        arrow->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
-        arrow->setProperty(ArrowProperty, index);
+    for (Arrow arrow : every<Arrow>()) {
+        QWidget *picture = wizard.window().previewArrows[arrow]->widget();
+        picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
+        picture->setProperty(ArrowProperty, indexNumber(arrow));
     }
 
     describeFields();
@@ -129,28 +130,28 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
         page->widget()->installEventFilter(this);
 }
 
-QKeySequence KeyboardAccess::keyFor(int index)
+QKeySequence KeyboardAccess::keyFor(Button button)
 {
     // N is in all three captions of Continue: "Continue", "ANALYSE!" and "Finish".
-    switch (index) {
-    case Buttons::Continue:
+    switch (button) {
+    case Button::Continue:
         return QKeySequence(Qt::ALT | Qt::Key_N);
-    case Buttons::Previous:
+    case Button::Previous:
         return QKeySequence(Qt::ALT | Qt::Key_P);
-    case Buttons::Cancel:
+    case Button::Cancel:
         return QKeySequence(Qt::ALT | Qt::Key_C);
-    case Buttons::Help:
+    case Button::Help:
         return QKeySequence(Qt::ALT | Qt::Key_H);
     default:
         return {};
     }
 }
 
-bool KeyboardAccess::holdArrow(int index, int ms)
+bool KeyboardAccess::holdArrow(Arrow which, int ms)
 {
-    if (index < 0 || index >= Arrows::Count || m_wizard.ending())
+    if (indexNumber(which) < 0 || which >= Arrow::Count || m_wizard.ending())
         return false;
-    ImageControl *arrow = m_wizard.window().previewArrows[size_t(index)];
+    ImageControl *arrow = m_wizard.window().previewArrows[which];
     // Shown only where there is more of the report to see.
     if (!arrow->isVisible() || !arrow->onMouseDown)
         return false;
@@ -163,58 +164,58 @@ bool KeyboardAccess::holdArrow(int index, int ms)
     return true;
 }
 
-bool KeyboardAccess::press(int index)
+bool KeyboardAccess::press(Button button)
 {
-    if (index < 0 || index >= Buttons::Count || m_wizard.ending())
+    if (indexNumber(button) < 0 || button >= Button::Count || m_wizard.ending())
         return false;
     // A hidden button cannot be pressed: on the Analysing page this keeps a second order from starting.
-    if (!m_wizard.window().buttons[size_t(index)]->isVisible())
+    if (!m_wizard.window().buttons[button]->isVisible())
         return false;
-    m_wizard.onButtonClicked(index);
+    m_wizard.onButtonClicked(button);
     return true;
 }
 
 void KeyboardAccess::addKeys()
 {
     WizardWindow &w = m_wizard.window();
-    auto add = [&](const QKeySequence &key, int index) {
+    auto add = [&](const QKeySequence &key, Button button) {
         auto *shortcut = new QShortcut(key, &w);
         shortcut->setContext(Qt::WindowShortcut);
         // A held key presses once: a repeated Continue would run through the pages.
         shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, [this, index] { press(index); });
+        connect(shortcut, &QShortcut::activated, this, [this, button] { press(button); });
     };
-    for (int index = Buttons::Continue; index <= Buttons::Help; ++index)
-        add(keyFor(index), index);
-    add(QKeySequence(Qt::Key_F1), Buttons::Help);
+    for (Button button : {Button::Continue, Button::Previous, Button::Cancel, Button::Help})
+        add(keyFor(button), button);
+    add(QKeySequence(Qt::Key_F1), Button::Help);
 }
 
 void KeyboardAccess::describeFields()
 {
     WizardWindow &w = m_wizard.window();
-    struct Field {
-        int index;
-        int title;
+    struct FieldAccess {
+        Field index;
+        Label title;
         const char *description;
     };
-    const Field fields[] = {
-        {Fields::Website, Labels::WebsiteTitle,
+    const FieldAccess fields[] = {
+        {Field::Website, Label::WebsiteTitle,
          "The address of the web page to analyse, as your web browser's address bar shows it"},
-        {Fields::Competitors, Labels::CompetitorsTitle,
+        {Field::Competitors, Label::CompetitorsTitle,
          "One competitor page address per line. While this page is shown, every web address you copy is "
          "added here"},
-        {Fields::Email, Labels::EmailTitle, "The e-mail address of your new Tavik account"},
-        {Fields::Password, Labels::PasswordTitle,
+        {Field::Email, Label::EmailTitle, "The e-mail address of your new Tavik account"},
+        {Field::Password, Label::PasswordTitle,
          "The password of your new Tavik account, more than 5 characters long"},
-        {Fields::OrderId, Labels::OrderIdTitle,
+        {Field::OrderId, Label::OrderIdTitle,
          "The identification of your order; keep it for any support request"},
     };
-    for (const Field &f : fields) {
-        QWidget *field = w.fields[size_t(f.index)]->widget();
-        field->setAccessibleName(fieldName(w.labels[size_t(f.title)]));
+    for (const FieldAccess &f : fields) {
+        QWidget *field = w.fields[f.index]->widget();
+        field->setAccessibleName(fieldName(w.labels[f.title]));
         field->setAccessibleDescription(QString::fromUtf8(f.description));
     }
-    QWidget *check = w.checks[Checks::TrayPopup]->widget();
+    QWidget *check = w.checks[Check::TrayPopup]->widget();
     check->setAccessibleDescription(QStringLiteral(
         "Announces each competitor address taken from the clipboard in the notification area"));
 }
@@ -223,44 +224,45 @@ void KeyboardAccess::describePictures()
 {
     WizardWindow &w = m_wizard.window();
     struct ButtonText {
-        int index;
+        Button index;
         QString name;
         QString description;
     };
     const ButtonText buttons[] = {
-        {Buttons::Logo, w.buttonCaptions[Buttons::Logo]->widget()->toolTip(),
+        {Button::Logo, w.buttonCaptions[Button::Logo]->widget()->toolTip(),
          QStringLiteral("Opens the vendor's home page in your web browser")},
-        {Buttons::Previous, QStringLiteral("Previous"), QStringLiteral("Goes back to the previous page")},
-        {Buttons::Cancel, QStringLiteral("Cancel"),
+        {Button::Previous, QStringLiteral("Previous"), QStringLiteral("Goes back to the previous page")},
+        {Button::Cancel, QStringLiteral("Cancel"),
          QStringLiteral("Ends the wizard, after asking whether you are sure")},
-        {Buttons::Help, QStringLiteral("Help"), QStringLiteral("Opens the user guide beside the wizard")},
+        {Button::Help, QStringLiteral("Help"), QStringLiteral("Opens the user guide beside the wizard")},
     };
     for (const ButtonText &b : buttons) {
-        QWidget *picture = w.buttons[size_t(b.index)]->widget();
+        QWidget *picture = w.buttons[b.index]->widget();
         picture->setAccessibleName(b.name);
         picture->setAccessibleDescription(b.description);
         // The logo's caption already has its tool tip, and the logo has no key.
-        if (b.index != Buttons::Logo) {
+        if (b.index != Button::Logo) {
             const QString tip = withKey(b.name, b.index);
             picture->setToolTip(tip);
-            w.buttonCaptions[size_t(b.index)]->widget()->setToolTip(tip);
-            w.buttonCaptions[size_t(b.index)]->widget()->setAccessibleDescription(b.description);
+            w.buttonCaptions[b.index]->widget()->setToolTip(tip);
+            w.buttonCaptions[b.index]->widget()->setAccessibleDescription(b.description);
         }
     }
     w.previewBox->widget()->setAccessibleName(QStringLiteral("Sample report"));
     w.previewBox->widget()->setAccessibleDescription(
         QStringLiteral("A typical Tavik content-analysis report; drag it to see the rest"));
-    const char *directions[Arrows::Count] = {"up", "down", "left", "right"};
-    for (int k = 0; k < Arrows::Count; ++k) {
-        QWidget *arrow = w.previewArrows[size_t(k)]->widget();
-        arrow->setAccessibleName(QStringLiteral("Scroll the sample report ") + QLatin1String(directions[k]));
+    const char *directions[countOf<Arrow>()] = {"up", "down", "left", "right"};
+    for (Arrow direction : every<Arrow>()) {
+        QWidget *arrow = w.previewArrows[direction]->widget();
+        arrow->setAccessibleName(QStringLiteral("Scroll the sample report ") +
+                                 QLatin1String(directions[indexNumber(direction)]));
         arrow->setAccessibleDescription(QStringLiteral("Scrolls while held down"));
     }
-    QWidget *websiteCopy = w.illustrations[Illustrations::WebsiteCopy]->widget();
+    QWidget *websiteCopy = w.illustrations[Illustration::WebsiteCopy]->widget();
     websiteCopy->setAccessibleName(QStringLiteral("Copying a page's address"));
     websiteCopy->setAccessibleDescription(
         QStringLiteral("A web browser whose address bar is selected and copied"));
-    QWidget *competitorCopy = w.illustrations[Illustrations::CompetitorCopy]->widget();
+    QWidget *competitorCopy = w.illustrations[Illustration::CompetitorCopy]->widget();
     competitorCopy->setAccessibleName(QStringLiteral("Copying a competitor's link"));
     competitorCopy->setAccessibleDescription(QStringLiteral("A page of search results whose link is copied"));
 }
@@ -269,25 +271,25 @@ void KeyboardAccess::describeContinue()
 {
     m_describePending = false;
     WizardWindow &w = m_wizard.window();
-    LabelControl *caption = w.buttonCaptions[Buttons::Continue];
+    LabelControl *caption = w.buttonCaptions[Button::Continue];
     const QString name = trimSpaces(caption->caption());
     QString description;
     switch (m_wizard.state().currentStep) {
-    case Pages::Setup:
-    case Pages::Analysing: // hidden there, and ANALYSE! again when the order goes back to setup
+    case Page::Setup:
+    case Page::Analysing: // hidden there, and ANALYSE! again when the order goes back to setup
         description = QStringLiteral("Places your order with the Tavik service");
         break;
-    case Pages::Complete:
+    case Page::Complete:
         description = QStringLiteral("Ends the wizard");
         break;
     default:
         description = QStringLiteral("Goes on to the next page");
         break;
     }
-    QWidget *picture = w.buttons[Buttons::Continue]->widget();
+    QWidget *picture = w.buttons[Button::Continue]->widget();
     picture->setAccessibleName(name);
     picture->setAccessibleDescription(description);
-    const QString tip = withKey(name, Buttons::Continue);
+    const QString tip = withKey(name, Button::Continue);
     picture->setToolTip(tip);
     caption->widget()->setToolTip(tip);
     caption->widget()->setAccessibleDescription(description);

@@ -1,6 +1,8 @@
 // The wizard without a mouse: keys for the picture buttons, and names and descriptions for screen readers.
 #pragma once
 
+#include "model/controlindexes.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -23,14 +25,14 @@ class KeyboardAccess : public QObject {
 public:
     explicit KeyboardAccess(Wizard &wizard);
 
-    // The key of button `index` (Buttons::Continue, Previous, Cancel, Help); empty for the logo.
-    static QKeySequence keyFor(int index);
+    // The key of a button (Continue, Previous, Cancel, Help); empty for the logo.
+    static QKeySequence keyFor(Button button);
 
-    // Presses button `index` if it is shown; returns whether it was.
-    bool press(int index);
+    // Presses a button if it is shown; returns whether it was.
+    bool press(Button button);
     // Holds the sample report's scroll arrow `index` down for `ms` milliseconds if it is shown; returns
     // whether it was.
-    bool holdArrow(int index, int ms);
+    bool holdArrow(Arrow arrow, int ms);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

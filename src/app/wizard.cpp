@@ -55,15 +55,15 @@ void Wizard::wireEvents()
     w.onLoad = [this] { onWindowLoaded(); };
     w.onResize = [this] { onWindowResized(); };
     w.onCloseRequest = [this](CloseReason reason) { return onCloseRequested(reason); };
-    for (int i = 0; i < Buttons::Count; ++i) {
-        w.buttons[i]->onClick = [this, i] { onButtonClicked(i); };
-        w.buttons[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
-        w.buttonCaptions[i]->onClick = [this, i] { onButtonClicked(i); };
-        w.buttonCaptions[i]->onDblClick = [this, i] { onButtonDoubleClicked(i); };
+    for (Button button : every<Button>()) {
+        w.buttons[button]->onClick = [this, button] { onButtonClicked(button); };
+        w.buttons[button]->onDblClick = [this, button] { onButtonDoubleClicked(button); };
+        w.buttonCaptions[button]->onClick = [this, button] { onButtonClicked(button); };
+        w.buttonCaptions[button]->onDblClick = [this, button] { onButtonDoubleClicked(button); };
     }
-    for (int i = 0; i < Fields::Count; ++i) {
-        w.fields[i]->onGotFocus = [this, i] { onFieldFocused(i); };
-        w.fields[i]->onLostFocus = [this, i] { onFieldFocusLost(i); };
+    for (Field field : every<Field>()) {
+        w.fields[field]->onGotFocus = [this, field] { onFieldFocused(field); };
+        w.fields[field]->onLostFocus = [this, field] { onFieldFocusLost(field); };
     }
     w.previewPicture->onMouseDown = [this](int button, float x, float y) {
         onPreviewPressed(*m_window, m_state, button, x, y);
@@ -74,12 +74,12 @@ void Wizard::wireEvents()
     w.previewPicture->onMouseUp = [this](int button, float x, float y) {
         onPreviewReleased(*m_window, m_state, button, x, y);
     };
-    for (int i = 0; i < Arrows::Count; ++i) {
-        w.previewArrows[i]->onMouseDown = [this, i](int, float, float) {
-            onArrowPressed(*m_window, m_state, i);
+    for (Arrow arrow : every<Arrow>()) {
+        w.previewArrows[arrow]->onMouseDown = [this, arrow](int, float, float) {
+            onArrowPressed(*m_window, m_state, arrow);
         };
-        w.previewArrows[i]->onMouseUp = [this, i](int, float, float) {
-            onArrowReleased(*m_window, m_state, i);
+        w.previewArrows[arrow]->onMouseUp = [this, arrow](int, float, float) {
+            onArrowReleased(*m_window, m_state, arrow);
         };
     }
     w.timer->onTick = [this] { onTimerTick(); };
@@ -103,8 +103,8 @@ void Wizard::onWindowLoaded()
     // The bottom strip shows the window's own picture (shared, not copied).
     w.buttonBarBackground->setPicture(w.picture());
     // The hints go into the website and e-mail fields, in their design colour.
-    TextBoxControl *email = w.fields[Fields::Email];
-    TextBoxControl *website = w.fields[Fields::Website];
+    TextBoxControl *email = w.fields[Field::Email];
+    TextBoxControl *website = w.fields[Field::Website];
     email->setText(email->tag());
     website->setText(website->tag());
     // The last order's identification follows the caption, so that it is at hand for a support request.
@@ -126,8 +126,7 @@ void Wizard::onWindowLoaded()
     m_state.orderAccepted = false;
     // Line-break marks in the labels become real line breaks.
     const QString mark = QStringLiteral("<br />");
-    for (int k = 0; k < w.memberCount(QStringLiteral("FormLabel")); ++k) {
-        LabelControl *label = w.labels[size_t(k)];
+    for (LabelControl *label : w.labels) {
         if (label->caption().contains(mark))
             label->setCaption(QString(label->caption()).replace(mark, QStringLiteral("\r\n")));
     }
@@ -140,108 +139,108 @@ void Wizard::onWindowResized()
 
 // --- hint fields ------------------------------------------------------------------------------------
 
-void Wizard::onFieldFocused(int index)
+void Wizard::onFieldFocused(Field field)
 {
-    if (index != Fields::Email && index != Fields::Website)
+    if (field != Field::Email && field != Field::Website)
         return;
-    TextBoxControl *field = m_window->fields[size_t(index)];
-    if (field->text() == field->tag()) {
-        field->setForeColor(WizardWindow::InputColor);
-        field->setText(QString());
+    TextBoxControl *box = m_window->fields[field];
+    if (box->text() == box->tag()) {
+        box->setForeColor(WizardWindow::InputColor);
+        box->setText(QString());
     }
 }
 
-void Wizard::onFieldFocusLost(int index)
+void Wizard::onFieldFocusLost(Field field)
 {
-    if (index != Fields::Email && index != Fields::Website)
+    if (field != Field::Email && field != Field::Website)
         return;
-    TextBoxControl *field = m_window->fields[size_t(index)];
-    if (trimSpaces(field->text()).isEmpty()) {
-        field->setForeColor(WizardWindow::HintColor);
-        field->setText(field->tag());
+    TextBoxControl *box = m_window->fields[field];
+    if (trimSpaces(box->text()).isEmpty()) {
+        box->setForeColor(WizardWindow::HintColor);
+        box->setText(box->tag());
     }
 }
 
 // --- page changes -----------------------------------------------------------------------------------
 
-void Wizard::pageChange(int from, int to)
+void Wizard::pageChange(Page from, Page to)
 {
     WizardWindow &w = *m_window;
     // The setup page takes the password, and its field keeps it until the program ends.
-    if (to == Pages::Setup && m_platform.secrets)
+    if (to == Page::Setup && m_platform.secrets)
         m_platform.secrets->setHoldingSecret(true);
     // The engine starts while the user fills in the setup page, so that it is up by ANALYSE!.
-    if (to == Pages::Setup && m_platform.warmBrowser)
+    if (to == Page::Setup && m_platform.warmBrowser)
         m_platform.warmBrowser(m_config.serviceAddress());
-    m_state.currentStep = std::int16_t(to);
-    w.pages[size_t(to)]->setVisible(true);
+    m_state.currentStep = to;
+    w.pages[to]->setVisible(true);
     relayout(w, m_state);
     // Hiding a page would hand its focused field's focus to the next field in the chain, which the
     // user never chose; the focus leaves the field for the window instead.
     QWidget *focused = w.focusWidget();
-    if (focused && w.pages[size_t(from)]->widget()->isAncestorOf(focused))
+    if (focused && w.pages[from]->widget()->isAncestorOf(focused))
         w.setFocus(Qt::OtherFocusReason);
-    w.pages[size_t(from)]->setVisible(false);
-    w.stepMarkers[size_t(from)]->setVisible(false);
-    w.stepArrows[size_t(from)]->setVisible(false);
-    w.stepMarkers[size_t(to)]->setVisible(true);
-    w.stepArrows[size_t(to)]->setVisible(true);
+    w.pages[from]->setVisible(false);
+    w.stepMarkers[from]->setVisible(false);
+    w.stepArrows[from]->setVisible(false);
+    w.stepMarkers[to]->setVisible(true);
+    w.stepArrows[to]->setVisible(true);
 }
 
 void Wizard::showContinue(bool shown)
 {
-    m_window->buttons[Buttons::Continue]->setVisible(shown);
-    m_window->buttonCaptions[Buttons::Continue]->setVisible(shown);
+    m_window->buttons[Button::Continue]->setVisible(shown);
+    m_window->buttonCaptions[Button::Continue]->setVisible(shown);
 }
 
 void Wizard::showPrevious(bool shown)
 {
-    m_window->buttons[Buttons::Previous]->setVisible(shown);
-    m_window->buttonCaptions[Buttons::Previous]->setVisible(shown);
-    m_window->buttonIcons[Buttons::Previous]->setVisible(shown);
+    m_window->buttons[Button::Previous]->setVisible(shown);
+    m_window->buttonCaptions[Button::Previous]->setVisible(shown);
+    m_window->buttonIcons[Button::Previous]->setVisible(shown);
 }
 
 void Wizard::returnToSetup()
 {
-    pageChange(Pages::Analysing, Pages::Setup);
+    pageChange(Page::Analysing, Page::Setup);
     showContinue(true);
     showPrevious(true);
 }
 
 // --- commands ---------------------------------------------------------------------------------------
 
-void Wizard::onButtonClicked(int index)
+void Wizard::onButtonClicked(Button button)
 {
     m_stepAtClick = m_state.currentStep;
-    runCommand(index);
+    runCommand(button);
 }
 
-void Wizard::onButtonDoubleClicked(int index)
+void Wizard::onButtonDoubleClicked(Button button)
 {
     // A double click runs the command a second time on whatever page the first run left in front. An
     // order goes out only from the page that offered it: the second run of a double click that began on
     // an earlier page (Continue there moved on to the setup page) places none.
-    if (index == Buttons::Continue && m_state.currentStep == Pages::Setup && m_stepAtClick != Pages::Setup)
+    if (button == Button::Continue && m_state.currentStep == Page::Setup && m_stepAtClick != Page::Setup)
         return;
-    runCommand(index);
+    runCommand(button);
 }
 
-void Wizard::runCommand(int index)
+void Wizard::runCommand(Button button)
 {
-    switch (index) {
-    case Buttons::Logo:
+    switch (button) {
+    case Button::Logo:
         commandLogo();
         break;
-    case Buttons::Continue:
+    case Button::Continue:
         commandContinue();
         break;
-    case Buttons::Previous:
+    case Button::Previous:
         commandPrevious();
         break;
-    case Buttons::Cancel:
+    case Button::Cancel:
         commandCancel();
         break;
-    case Buttons::Help:
+    case Button::Help:
         commandHelp();
         break;
     default:
@@ -263,32 +262,32 @@ void Wizard::commandContinue()
 {
     WizardWindow &w = *m_window;
     switch (m_state.currentStep) {
-    case Pages::Introduction:
-        pageChange(Pages::Introduction, Pages::Website);
+    case Page::Introduction:
+        pageChange(Page::Introduction, Page::Website);
         showPrevious(true);
         break;
-    case Pages::Website: {
-        const QString site = trimSpaces(w.fields[Fields::Website]->text());
-        if (site.isEmpty() || site == w.fields[Fields::Website]->tag()) {
+    case Page::Website: {
+        const QString site = trimSpaces(w.fields[Field::Website]->text());
+        if (site.isEmpty() || site == w.fields[Field::Website]->tag()) {
             warn(QStringLiteral("Please paste your websites address in the box provided..."),
                  QStringLiteral("Invalid Website?"));
             return;
         }
-        pageChange(Pages::Website, Pages::Competitors);
+        pageChange(Page::Website, Page::Competitors);
         const ClipboardRead snapshot = m_platform.clipboard->text();
         takeClipboardSnapshot(m_state, snapshot);
         w.timer->setInterval(500);
         break;
     }
-    case Pages::Competitors: {
-        m_state.competitorText = trimSpaces(w.fields[Fields::Competitors]->text());
+    case Page::Competitors: {
+        m_state.competitorText = trimSpaces(w.fields[Field::Competitors]->text());
         m_state.competitorText.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
         m_state.separatorCount = std::int32_t(m_state.competitorText.size());
         m_state.competitorText.remove(QLatin1Char('|'));
         if (m_state.separatorCount - m_state.competitorText.size() > 8) {
-            pageChange(Pages::Competitors, Pages::Setup);
-            w.buttonCaptions[Buttons::Continue]->setCaption(DesignTexts::analyseCaption());
-            w.buttonIcons[Buttons::Continue]->setVisible(false);
+            pageChange(Page::Competitors, Page::Setup);
+            w.buttonCaptions[Button::Continue]->setCaption(DesignTexts::analyseCaption());
+            w.buttonIcons[Button::Continue]->setVisible(false);
             if (m_state.trayShown)
                 m_tray->hideIcon();
         } else {
@@ -298,23 +297,23 @@ void Wizard::commandContinue()
         }
         break;
     }
-    case Pages::Setup: {
-        const QString email = trimSpaces(w.fields[Fields::Email]->text());
-        if (email.isEmpty() || email == w.fields[Fields::Email]->tag()) {
+    case Page::Setup: {
+        const QString email = trimSpaces(w.fields[Field::Email]->text());
+        if (email.isEmpty() || email == w.fields[Field::Email]->tag()) {
             warn(QStringLiteral("Please enter your email address in the box provided..."),
                  QStringLiteral("Invalid Email Address?"));
             return;
         }
-        if (trimSpaces(w.fields[Fields::Password]->text()).size() <= 5) {
+        if (trimSpaces(w.fields[Field::Password]->text()).size() <= 5) {
             warn(QStringLiteral("Please choose a password longer than 5 characters long..."),
                  QStringLiteral("Invalid Password?"));
             return;
         }
-        pageChange(Pages::Setup, Pages::Analysing);
+        pageChange(Page::Setup, Page::Analysing);
         showContinue(false);
         showPrevious(false);
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::EmailKey,
-                                   w.fields[Fields::Email]->text());
+                                   w.fields[Field::Email]->text());
         w.timer->setInterval(50);
         m_state.orderAccepted = false;
         const OrderOutcome outcome = m_exchange->exchangeOrder();
@@ -328,7 +327,7 @@ void Wizard::commandContinue()
         }
         break;
     }
-    case Pages::Complete:
+    case Page::Complete:
         endProgram();
         break;
     default:
@@ -339,19 +338,19 @@ void Wizard::commandContinue()
 void Wizard::commandPrevious()
 {
     switch (m_state.currentStep) {
-    case Pages::Website:
-        pageChange(Pages::Website, Pages::Introduction);
+    case Page::Website:
+        pageChange(Page::Website, Page::Introduction);
         showPrevious(false);
         break;
-    case Pages::Competitors:
-        pageChange(Pages::Competitors, Pages::Website);
+    case Page::Competitors:
+        pageChange(Page::Competitors, Page::Website);
         if (m_state.trayShown)
             m_tray->hideIcon();
         break;
-    case Pages::Setup:
-        pageChange(Pages::Setup, Pages::Competitors);
-        m_window->buttonCaptions[Buttons::Continue]->setCaption(DesignTexts::continueCaption());
-        m_window->buttonIcons[Buttons::Continue]->setVisible(true);
+    case Page::Setup:
+        pageChange(Page::Setup, Page::Competitors);
+        m_window->buttonCaptions[Button::Continue]->setCaption(DesignTexts::continueCaption());
+        m_window->buttonIcons[Button::Continue]->setVisible(true);
         break;
     default:
         break;
@@ -391,7 +390,7 @@ bool Wizard::onCloseRequested(CloseReason reason)
 {
     if (ending())
         return false;
-    if (reason == CloseReason::SessionEnd || m_state.currentStep == Pages::Complete) {
+    if (reason == CloseReason::SessionEnd || m_state.currentStep == Page::Complete) {
         endProgram();
         return false;
     }
@@ -407,7 +406,7 @@ void Wizard::endProgram()
 {
     // An accepted order is placed at the service whatever happens now: its identification is kept
     // before anything else, as the completion would keep it, so the next start still shows it.
-    if (m_state.orderAccepted && m_state.currentStep == Pages::Analysing)
+    if (m_state.orderAccepted && m_state.currentStep == Page::Analysing)
         m_platform.settings->write(Settings::Application, Settings::Section, Settings::LastIdKey,
                                    m_state.orderId);
     m_window->timer->setInterval(0);
@@ -422,18 +421,18 @@ void Wizard::onTimerTick()
     if (ending())
         return;
     switch (m_state.currentStep) {
-    case Pages::Introduction:
+    case Page::Introduction:
         previewTick(*m_window, m_state);
         break;
-    case Pages::Competitors:
+    case Page::Competitors:
         clipboardTick(*m_window, m_state, *m_platform.clipboard, *m_tray);
         break;
-    case Pages::Analysing:
+    case Page::Analysing:
         analysisTick(*m_window, m_state, *m_platform.settings,
-                     [this](int from, int to) { pageChange(from, to); });
+                     [this](Page from, Page to) { pageChange(from, to); });
         // Once the order is complete nothing needs the engine any more: its page, profile and helper
         // processes go (the module stays loaded).
-        if (m_state.currentStep == Pages::Complete)
+        if (m_state.currentStep == Page::Complete)
             releaseBrowser();
         break;
     default:

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace tavik {
 
@@ -38,14 +39,14 @@ public:
     bool onCloseRequested(CloseReason reason);
     // Click and DblClick of buttons(i) and buttonCaptions(i) run the command of button i; a double
     // click arrives as a Click and then a DblClick.
-    void onButtonClicked(int index);
-    void onButtonDoubleClicked(int index);
-    void onFieldFocused(int index);
-    void onFieldFocusLost(int index);
+    void onButtonClicked(Button button);
+    void onButtonDoubleClicked(Button button);
+    void onFieldFocused(Field field);
+    void onFieldFocusLost(Field field);
     void onTimerTick();
 
     // --- page changes -----------------------------------------------------------------------------
-    void pageChange(int from, int to);
+    void pageChange(Page from, Page to);
     void returnToSetup();
 
     // The browser, made when an order is placed and kept until the order is complete or has failed.
@@ -61,7 +62,7 @@ public:
     bool ending() const;
 
 private:
-    void runCommand(int index);
+    void runCommand(Button button);
     void commandLogo();
     void commandContinue();
     void commandPrevious();
@@ -83,7 +84,7 @@ private:
     QPointer<Browser> m_browser;
     BrowserProblem m_browserProblem = BrowserProblem::None;
     // The page in front when the last click began, before its command ran.
-    int m_stepAtClick = -1;
+    std::optional<Page> m_stepAtClick;
 };
 
 } // namespace tavik

@@ -110,14 +110,14 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     state.urlMarks.url = capture.urlMark;
     state.urlMarks.ampersand = capture.ampersandMark;
     // The newest capture is always the last line.
-    TextBoxControl *list = window.fields[Fields::Competitors];
+    TextBoxControl *list = window.fields[Field::Competitors];
     if (list->isEmpty())
         list->setText(state.clipboard.candidate);
     else
         list->appendLine(state.clipboard.candidate);
     // Counted for the balloon's title, and announced there when the user asked for it.
     ++state.competitorCount;
-    if (window.checks[Checks::TrayPopup]->value() == 1) {
+    if (window.checks[Check::TrayPopup]->value() == 1) {
         const QString name = ProgramName;
         const QString title = captureTrayTitle(state.competitorCount);
         const QString message = captureTrayMessage(state.clipboard.candidate);

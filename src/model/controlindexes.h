@@ -1,6 +1,9 @@
 // The indexes of the window's controls, for the controls the code means one by one.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace tavik {
 
 // Each `Count` is its array's size.
@@ -8,24 +11,17 @@ namespace tavik {
 // The pages in the order the wizard shows them. A page's index is also that of its title, marker and
 // arrow in the progress strip (stepMarkers, stepTitles, stepArrows) and the state's currentStep
 // while it is in front.
-namespace Pages {
-enum : int { Introduction, Website, Competitors, Setup, Analysing, Complete, Count };
-}
+enum class Page { Introduction, Website, Competitors, Setup, Analysing, Complete, Count };
 
 // The picture buttons (buttons), their captions (buttonCaptions) and icons (buttonIcons) share the index.
-namespace Buttons {
-enum : int { Logo, Continue, Previous, Cancel, Help, Count };
-}
+enum class Button { Logo, Continue, Previous, Cancel, Help, Count };
 
 // The text fields (fields) and the rounded boxes drawn around them (fieldFrames).
-namespace Fields {
-enum : int { Email, Website, Competitors, OrderId, Password, Count };
-}
+enum class Field { Email, Website, Competitors, OrderId, Password, Count };
 
 // labels: the header's texts (each drawn twice, grey behind white for a shadow), then each page's
 // texts and the titles above its fields.
-namespace Labels {
-enum : int {
+enum class Label {
     // The header.
     HeaderTitle,
     HeaderTitleShadow,
@@ -55,33 +51,72 @@ enum : int {
     PasswordTitle,
     Count
 };
-}
 
 // lines: the progress strip's top edge, drawn dark with a light line under it, and the line above the
 // button bar.
-namespace Lines {
-enum : int { StripEdge, StripEdgeLight, ButtonBarEdge, Count };
-}
+enum class Line { StripEdge, StripEdgeLight, ButtonBarEdge, Count };
 
 // previewArrows, around the sample report on the Introduction page; the one held scrolls the report.
-namespace Arrows {
-enum : int { Up, Down, Left, Right, Count };
-}
+enum class Arrow { Up, Down, Left, Right, Count };
 
 // illustrations: how to copy a page's address (page Website) and a competitor's link (page Competitors).
-namespace Illustrations {
-enum : int { WebsiteCopy, CompetitorCopy, Count };
-}
+enum class Illustration { WebsiteCopy, CompetitorCopy, Count };
 
 // checks: whether each capture is announced in the notification area.
-namespace Checks {
-enum : int { TrayPopup, Count };
-}
+enum class Check { TrayPopup, Count };
 
 // waitingDots: a ring of dots turning clockwise from the top, and a hidden spare through which their
 // pictures pass as the ring turns.
-namespace WaitingDots {
-enum : int { RingCount = 12, Spare = RingCount, Count };
+enum class WaitingDot { RingCount = 12, Spare = RingCount, Count };
+
+// An index as a number (a control's name carries it), and how many members an index enum has.
+template <typename Index> constexpr int indexNumber(Index index)
+{
+    return static_cast<int>(index);
 }
+template <typename Index> constexpr int countOf()
+{
+    return static_cast<int>(Index::Count);
+}
+
+// Every member of an index enum in order, for a range-for: `for (Page page : every<Page>())`.
+template <typename Index> class EveryIndex {
+public:
+    class Iterator {
+    public:
+        constexpr explicit Iterator(int number) : m_number(number) {}
+        constexpr Index operator*() const { return static_cast<Index>(m_number); }
+        constexpr Iterator &operator++()
+        {
+            ++m_number;
+            return *this;
+        }
+        constexpr bool operator!=(const Iterator &other) const { return m_number != other.m_number; }
+
+    private:
+        int m_number;
+    };
+    constexpr Iterator begin() const { return Iterator(0); }
+    constexpr Iterator end() const { return Iterator(countOf<Index>()); }
+};
+template <typename Index> constexpr EveryIndex<Index> every()
+{
+    return {};
+}
+
+// An array that only its own index enum can index, so a field's index cannot reach a button.
+template <typename Index, typename T> class IndexedArray {
+public:
+    T &operator[](Index index) { return m_items[std::size_t(index)]; }
+    const T &operator[](Index index) const { return m_items[std::size_t(index)]; }
+    static constexpr std::size_t size() { return std::size_t(Index::Count); }
+    auto begin() { return m_items.begin(); }
+    auto end() { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::array<T, std::size_t(Index::Count)> m_items{};
+};
 
 } // namespace tavik

@@ -20,12 +20,13 @@ QString headerIntroduction()
         "and let Tavik help you reach perfection.");
 }
 
-QString pageTitle(int page)
+QString pageTitle(Page page)
 {
     static const char *const titles[] = {"Introduction", "Website",   "Competitors",
                                          "Setup",        "Analysing", "Complete"};
-    static_assert(std::size(titles) == Pages::Count);
-    return page >= 0 && page < Pages::Count ? QString::fromLatin1(titles[page]) : QString();
+    static_assert(std::size(titles) == std::size_t(Page::Count));
+    const int number = indexNumber(page);
+    return number >= 0 && number < countOf<Page>() ? QString::fromLatin1(titles[number]) : QString();
 }
 
 QString introductionText()

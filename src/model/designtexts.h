@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/config.h"
+#include "model/controlindexes.h"
 
 #include <QString>
 
@@ -11,8 +12,8 @@ namespace DesignTexts {
 
 QString headerTitle();
 QString headerIntroduction();
-// The title of page `page` (Pages::Introduction ... Pages::Complete) in the progress strip.
-QString pageTitle(int page);
+// The title of page `page` (Page::Introduction ... Page::Complete) in the progress strip.
+QString pageTitle(Page page);
 QString introductionText();
 QString sampleText();
 QString sampleLegend();

@@ -1,6 +1,7 @@
 // The wizard's window-level variables. All start zero, empty or false.
 #pragma once
 
+#include "model/controlindexes.h"
 #include "platform/trayshell.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ struct WizardState {
     bool trayShown = false;
     PreviewDrag drag;
     std::int16_t scrollDirection = 0;
-    std::int16_t currentStep = 0;
+    Page currentStep = Page::Introduction;
     QString competitorText;
     std::int32_t separatorCount = 0;
     SeenClipboard clipboard;

@@ -14,6 +14,6 @@ inline constexpr std::int32_t CompletionTickCount = 50;
 
 // `pageChange` is the controller's page change, asked to show the completion page.
 void analysisTick(WizardWindow &window, WizardState &state, SettingsStore &settings,
-                  const std::function<void(int from, int to)> &pageChange);
+                  const std::function<void(Page from, Page to)> &pageChange);
 
 } // namespace tavik

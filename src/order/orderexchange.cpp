@@ -177,14 +177,14 @@ OrderOutcome OrderExchange::exchangeOrder()
             }
 
             // Each value is taken from its field at the moment it is written.
-            const std::pair<const char *, int> fields[] = {{"Item4", Fields::Email},
-                                                           {"Item5", Fields::Website},
-                                                           {"Item6", Fields::Competitors},
-                                                           {"Item7", Fields::Password}};
+            const std::pair<const char *, Field> fields[] = {{"Item4", Field::Email},
+                                                             {"Item5", Field::Website},
+                                                             {"Item6", Field::Competitors},
+                                                             {"Item7", Field::Password}};
             bool written = true;
             for (const auto &[name, index] : fields) {
                 written = browser && browser->setElementValue(QString::fromLatin1(name),
-                                                              trimSpaces(w.fields[size_t(index)]->text()));
+                                                              trimSpaces(w.fields[index]->text()));
                 if (ended())
                     return OrderOutcome::Ended;
                 if (!written)

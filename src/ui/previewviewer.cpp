@@ -8,10 +8,10 @@ void movePreview(WizardWindow &w, WizardState &s, float x, float y)
 {
     PanelControl *box = w.previewBox;
     ImageControl *pic = w.previewPicture;
-    ImageControl *up = w.previewArrows[Arrows::Up];
-    ImageControl *down = w.previewArrows[Arrows::Down];
-    ImageControl *left = w.previewArrows[Arrows::Left];
-    ImageControl *right = w.previewArrows[Arrows::Right];
+    ImageControl *up = w.previewArrows[Arrow::Up];
+    ImageControl *down = w.previewArrows[Arrow::Down];
+    ImageControl *left = w.previewArrows[Arrow::Left];
+    ImageControl *right = w.previewArrows[Arrow::Right];
 
     (void)roundToInt32(double(pic->left() - (float(s.drag.grabX) - x)), s.drag.left);
     (void)roundToInt32(double(pic->top() - (float(s.drag.grabY) - y)), s.drag.top);
@@ -72,14 +72,14 @@ void onPreviewReleased(WizardWindow &, WizardState &s, int button, float, float)
     }
 }
 
-void onArrowPressed(WizardWindow &w, WizardState &s, int index)
+void onArrowPressed(WizardWindow &w, WizardState &s, Arrow arrow)
 {
     // The held arrow's index + 1; 0 while none is held.
-    s.scrollDirection = std::int16_t(index + 1);
+    s.scrollDirection = std::int16_t(indexNumber(arrow) + 1);
     w.timer->setInterval(1);
 }
 
-void onArrowReleased(WizardWindow &w, WizardState &s, int)
+void onArrowReleased(WizardWindow &w, WizardState &s, Arrow)
 {
     s.scrollDirection = 0;
     w.timer->setInterval(0);
@@ -90,16 +90,16 @@ void previewTick(WizardWindow &w, WizardState &s)
     ImageControl *pic = w.previewPicture;
     // The report moves the other way from the arrow held: up shows more of its top.
     switch (s.scrollDirection) {
-    case Arrows::Up + 1:
+    case indexNumber(Arrow::Up) + 1:
         pic->setTop(pic->top() + 15);
         break;
-    case Arrows::Down + 1:
+    case indexNumber(Arrow::Down) + 1:
         pic->setTop(pic->top() - 15);
         break;
-    case Arrows::Left + 1:
+    case indexNumber(Arrow::Left) + 1:
         pic->setLeft(pic->left() + 15);
         break;
-    case Arrows::Right + 1:
+    case indexNumber(Arrow::Right) + 1:
         pic->setLeft(pic->left() - 15);
         break;
     default:

@@ -13,8 +13,8 @@ void movePreview(WizardWindow &window, WizardState &state, float x, float y);
 void onPreviewPressed(WizardWindow &window, WizardState &state, int button, float x, float y);
 void onPreviewMoved(WizardWindow &window, WizardState &state, int button, float x, float y);
 void onPreviewReleased(WizardWindow &window, WizardState &state, int button, float x, float y);
-void onArrowPressed(WizardWindow &window, WizardState &state, int index);
-void onArrowReleased(WizardWindow &window, WizardState &state, int index);
+void onArrowPressed(WizardWindow &window, WizardState &state, Arrow arrow);
+void onArrowReleased(WizardWindow &window, WizardState &state, Arrow arrow);
 
 // The introduction page's work on every tick.
 void previewTick(WizardWindow &window, WizardState &state);

@@ -23,10 +23,10 @@ namespace {
 // pass goes on with the next one.
 void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
 {
-    LabelControl *introduction = w.labels[Labels::IntroductionText];
-    LabelControl *heading = w.labels[Labels::SampleHeading];
-    LabelControl *text = w.labels[Labels::SampleText];
-    LabelControl *legend = w.labels[Labels::SampleLegend];
+    LabelControl *introduction = w.labels[Label::IntroductionText];
+    LabelControl *heading = w.labels[Label::SampleHeading];
+    LabelControl *text = w.labels[Label::SampleText];
+    LabelControl *legend = w.labels[Label::SampleLegend];
     (void)introduction->setWidth(pw - 960);
     (void)w.previewBox->setWidth(float(0.6 * double(introduction->width()) - 960));
     (void)w.previewBox->setHeight(ph - w.previewBox->top() - 580);
@@ -45,23 +45,23 @@ void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
 
 void layoutWebsite(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.fieldFrames[Fields::Website];
-    ImageControl *illustration = w.illustrations[Illustrations::WebsiteCopy];
-    LabelControl *title = w.labels[Labels::WebsiteTitle];
+    ShapeControl *g = w.fieldFrames[Field::Website];
+    ImageControl *illustration = w.illustrations[Illustration::WebsiteCopy];
+    LabelControl *title = w.labels[Label::WebsiteTitle];
     (void)g->move(2000, float(0.65 * double(ph)), pw - 4000);
-    (void)w.fields[Fields::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
+    (void)w.fields[Field::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
     illustration->setLeft(pw - illustration->width() - 700);
-    w.labels[Labels::PasteHint]->setLeft(illustration->left());
-    (void)w.labels[Labels::WebsiteText]->setWidth(illustration->left() - 1400);
+    w.labels[Label::PasteHint]->setLeft(illustration->left());
+    (void)w.labels[Label::WebsiteText]->setWidth(illustration->left() - 1400);
     title->move(g->left(), g->top() - title->height());
 }
 
 void layoutCompetitors(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.fieldFrames[Fields::Competitors];
-    TextBoxControl *list = w.fields[Fields::Competitors];
-    LabelControl *text = w.labels[Labels::CompetitorsText];
-    CheckBoxControl *trayPopup = w.checks[Checks::TrayPopup];
+    ShapeControl *g = w.fieldFrames[Field::Competitors];
+    TextBoxControl *list = w.fields[Field::Competitors];
+    LabelControl *text = w.labels[Label::CompetitorsText];
+    CheckBoxControl *trayPopup = w.checks[Check::TrayPopup];
     (void)text->setWidth(pw - text->left() - 480);
     (void)g->setWidth(pw - 1440);
     (void)g->setHeight(ph - g->top() - 720);
@@ -72,34 +72,34 @@ void layoutCompetitors(WizardWindow &w, float pw, float ph)
 
 void layoutSetup(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *emailBox = w.fieldFrames[Fields::Email];
-    ShapeControl *passwordBox = w.fieldFrames[Fields::Password];
-    LabelControl *emailTitle = w.labels[Labels::EmailTitle];
-    LabelControl *passwordTitle = w.labels[Labels::PasswordTitle];
-    (void)w.labels[Labels::SetupText]->setWidth(pw - 1400);
+    ShapeControl *emailBox = w.fieldFrames[Field::Email];
+    ShapeControl *passwordBox = w.fieldFrames[Field::Password];
+    LabelControl *emailTitle = w.labels[Label::EmailTitle];
+    LabelControl *passwordTitle = w.labels[Label::PasswordTitle];
+    (void)w.labels[Label::SetupText]->setWidth(pw - 1400);
     (void)emailBox->move(2000, float(0.45 * double(ph)), pw - 4000);
-    (void)w.fields[Fields::Email]->move(emailBox->left() + 120, emailBox->top() + 135,
-                                        emailBox->width() - 240);
+    (void)w.fields[Field::Email]->move(emailBox->left() + 120, emailBox->top() + 135,
+                                       emailBox->width() - 240);
     emailTitle->move(emailBox->left(), emailBox->top() - emailTitle->height());
     (void)passwordBox->move(2000, emailBox->top() + emailBox->height() + 480, pw - 4000);
-    (void)w.fields[Fields::Password]->move(passwordBox->left() + 120, passwordBox->top() + 100,
-                                           passwordBox->width() - 240);
+    (void)w.fields[Field::Password]->move(passwordBox->left() + 120, passwordBox->top() + 100,
+                                          passwordBox->width() - 240);
     passwordTitle->move(passwordBox->left(), passwordBox->top() - passwordTitle->height());
 }
 
 void layoutAnalysing(WizardWindow &w, float pw, float ph)
 {
-    (void)w.labels[Labels::AnalysingText]->setWidth(pw - 1400);
+    (void)w.labels[Label::AnalysingText]->setWidth(pw - 1400);
     w.waitingRing->move(pw / 2 - w.waitingRing->width() / 2, ph / 2);
 }
 
 void layoutComplete(WizardWindow &w, float pw, float ph)
 {
-    ShapeControl *g = w.fieldFrames[Fields::OrderId];
-    LabelControl *title = w.labels[Labels::OrderIdTitle];
+    ShapeControl *g = w.fieldFrames[Field::OrderId];
+    LabelControl *title = w.labels[Label::OrderIdTitle];
     (void)g->move(2000, ph / 2, pw - 4000);
-    (void)w.fields[Fields::OrderId]->move(g->left() + 120, g->top() + 135, g->width() - 240);
-    (void)w.labels[Labels::CompleteText]->setWidth(pw - 1400);
+    (void)w.fields[Field::OrderId]->move(g->left() + 120, g->top() + 135, g->width() - 240);
+    (void)w.labels[Label::CompleteText]->setWidth(pw - 1400);
     title->move(g->left(), g->top() - title->height());
 }
 
@@ -112,85 +112,84 @@ void relayout(WizardWindow &w, WizardState &s)
     w.setUpdatesEnabled(false);
 
     // Common part.
-    LabelControl *headerText = w.labels[Labels::HeaderText];
-    ImageControl *logo = w.buttons[Buttons::Logo];
-    ImageControl *next = w.buttons[Buttons::Continue];
-    ImageControl *previous = w.buttons[Buttons::Previous];
-    ImageControl *cancel = w.buttons[Buttons::Cancel];
-    ImageControl *help = w.buttons[Buttons::Help];
-    LineControl *buttonBarEdge = w.lines[Lines::ButtonBarEdge];
+    LabelControl *headerText = w.labels[Label::HeaderText];
+    ImageControl *logo = w.buttons[Button::Logo];
+    ImageControl *next = w.buttons[Button::Continue];
+    ImageControl *previous = w.buttons[Button::Previous];
+    ImageControl *cancel = w.buttons[Button::Cancel];
+    ImageControl *help = w.buttons[Button::Help];
+    LineControl *buttonBarEdge = w.lines[Line::ButtonBarEdge];
     (void)w.progressStrip->setWidth(w.scaleWidth());
     (void)w.browserControl->setWidth(float(0.9 * double(w.scaleWidth())));
     (void)w.browserControl->setHeight(w.scaleHeight() - 3000 - 1200);
     // The header's text takes the width the logo leaves, up to a limit.
     if (roundToInt32(
-            double(w.scaleWidth() - w.buttonCaptions[Buttons::Logo]->width() - headerText->left() - 800),
+            double(w.scaleWidth() - w.buttonCaptions[Button::Logo]->width() - headerText->left() - 800),
             s.layoutWidth)) {
         if (s.layoutWidth > 20000)
             s.layoutWidth = 20000;
     }
     (void)headerText->setWidth(float(s.layoutWidth));
-    (void)w.labels[Labels::HeaderTextShadow]->setWidth(float(s.layoutWidth));
+    (void)w.labels[Label::HeaderTextShadow]->setWidth(float(s.layoutWidth));
     w.buttonBarBackground->setTop(w.scaleHeight() - 1200);
     logo->setLeft(w.scaleWidth() - logo->width() - 360);
-    w.buttonCaptions[Buttons::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
-    w.lines[Lines::StripEdge]->setX2(w.scaleWidth());
-    w.lines[Lines::StripEdgeLight]->setX2(w.scaleWidth());
+    w.buttonCaptions[Button::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
+    w.lines[Line::StripEdge]->setX2(w.scaleWidth());
+    w.lines[Line::StripEdgeLight]->setX2(w.scaleWidth());
     buttonBarEdge->setY1(w.scaleHeight() - 1200);
     buttonBarEdge->setY2(buttonBarEdge->y1());
     buttonBarEdge->setX2(w.scaleWidth());
     // Continue and Previous keep to the bottom right corner, Cancel and Help to the bottom left.
     next->move(w.scaleWidth() - next->width() - 400, w.scaleHeight() - next->height() - 400);
-    w.buttonCaptions[Buttons::Continue]->move(next->left(), next->top() + 60);
-    w.buttonIcons[Buttons::Continue]->move(float(double(next->left()) + 0.75 * double(next->width())),
-                                           next->top() + 60);
+    w.buttonCaptions[Button::Continue]->move(next->left(), next->top() + 60);
+    w.buttonIcons[Button::Continue]->move(float(double(next->left()) + 0.75 * double(next->width())),
+                                          next->top() + 60);
     previous->move(next->left() - previous->width() - 400, w.scaleHeight() - next->height() - 400);
-    w.buttonCaptions[Buttons::Previous]->move(previous->left(), previous->top() + 60);
-    w.buttonIcons[Buttons::Previous]->move(float(double(previous->left()) + 0.15 * double(previous->width())),
-                                           previous->top() + 60);
+    w.buttonCaptions[Button::Previous]->move(previous->left(), previous->top() + 60);
+    w.buttonIcons[Button::Previous]->move(float(double(previous->left()) + 0.15 * double(previous->width())),
+                                          previous->top() + 60);
     cancel->setTop(w.scaleHeight() - next->height() - 400);
-    w.buttonCaptions[Buttons::Cancel]->setTop(cancel->top() + 60);
-    w.buttonIcons[Buttons::Cancel]->setTop(cancel->top() + 60);
+    w.buttonCaptions[Button::Cancel]->setTop(cancel->top() + 60);
+    w.buttonIcons[Button::Cancel]->setTop(cancel->top() + 60);
     help->move(cancel->left() + cancel->width() + 400, cancel->top());
-    w.buttonCaptions[Buttons::Help]->move(help->left(), help->top() + 60);
-    w.buttonIcons[Buttons::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
-                                       help->top() + 60);
+    w.buttonCaptions[Button::Help]->move(help->left(), help->top() + 60);
+    w.buttonIcons[Button::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
+                                      help->top() + 60);
     // The progress strip: a column of equal width for each page.
-    (void)roundToInt32(double(w.scaleWidth()) / double(Pages::Count), s.layoutWidth);
-    for (int k = 0; k < Pages::Count; ++k) {
+    (void)roundToInt32(double(w.scaleWidth()) / double(countOf<Page>()), s.layoutWidth);
+    for (Page column : every<Page>()) {
         // A 32-bit product; it cannot overflow for any width the window can have.
-        const float columnLeft = float(std::int64_t(k) * s.layoutWidth);
-        (void)w.stepMarkers[size_t(k)]->move(columnLeft, 15, float(s.layoutWidth));
-        (void)w.stepTitles[size_t(k)]->move(columnLeft, 480, float(s.layoutWidth));
-        w.stepArrows[size_t(k)]->setLeft(w.stepTitles[size_t(k)]->left() +
-                                         w.stepTitles[size_t(k)]->width() / 2 - 112);
+        const float columnLeft = float(std::int64_t(indexNumber(column)) * s.layoutWidth);
+        (void)w.stepMarkers[column]->move(columnLeft, 15, float(s.layoutWidth));
+        (void)w.stepTitles[column]->move(columnLeft, 480, float(s.layoutWidth));
+        w.stepArrows[column]->setLeft(w.stepTitles[column]->left() + w.stepTitles[column]->width() / 2 - 112);
     }
 
     // The page in front.
-    const int step = s.currentStep;
-    if (step >= 0 && step < Pages::Count) {
-        PanelControl *page = w.pages[size_t(step)];
+    const Page step = s.currentStep;
+    if (indexNumber(step) >= 0 && step < Page::Count) {
+        PanelControl *page = w.pages[step];
         (void)page->setWidth(w.scaleWidth());
         (void)page->setHeight(w.scaleHeight() - 2640 - 1200);
         const float pw = page->width();
         const float ph = page->height();
         switch (step) {
-        case Pages::Introduction:
+        case Page::Introduction:
             layoutIntroduction(w, s, pw, ph);
             break;
-        case Pages::Website:
+        case Page::Website:
             layoutWebsite(w, pw, ph);
             break;
-        case Pages::Competitors:
+        case Page::Competitors:
             layoutCompetitors(w, pw, ph);
             break;
-        case Pages::Setup:
+        case Page::Setup:
             layoutSetup(w, pw, ph);
             break;
-        case Pages::Analysing:
+        case Page::Analysing:
             layoutAnalysing(w, pw, ph);
             break;
-        case Pages::Complete:
+        case Page::Complete:
             layoutComplete(w, pw, ph);
             break;
         }

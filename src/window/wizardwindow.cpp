@@ -161,44 +161,46 @@ void WizardWindow::buildButtonBar()
     buttonBarBackground->setGeometryTwips(0, 10200, 14895, 855);
     setAccessibleHidden(buttonBarBackground->widget());
 
-    LineControl *edge = lines[Lines::ButtonBarEdge] =
-        new LineControl(QStringLiteral("FormLine"), Lines::ButtonBarEdge, this, this, 0x00C0C0C0);
+    LineControl *edge = lines[Line::ButtonBarEdge] =
+        new LineControl(QStringLiteral("FormLine"), indexNumber(Line::ButtonBarEdge), this, this, 0x00C0C0C0);
     edge->setX2(14880);
 
     struct ButtonDesign {
-        int index;
+        Button index;
         float left, width, iconLeft;
         const char *picture;
         const char *icon;
         bool shown;
     };
     const ButtonDesign buttonDesigns[] = {
-        {Buttons::Cancel, 360, 1470, 1320, "button-narrow.png", "icon-cancel.png", true},
-        {Buttons::Help, 2160, 1470, 3120, "button-narrow.png", "icon-help.png", true},
-        {Buttons::Previous, 10440, 2040, 10800, "button-wide.png", "icon-previous.png", false},
-        {Buttons::Continue, 12840, 2040, 14280, "button-wide.png", "icon-continue.png", true},
+        {Button::Cancel, 360, 1470, 1320, "button-narrow.png", "icon-cancel.png", true},
+        {Button::Help, 2160, 1470, 3120, "button-narrow.png", "icon-help.png", true},
+        {Button::Previous, 10440, 2040, 10800, "button-wide.png", "icon-previous.png", false},
+        {Button::Continue, 12840, 2040, 14280, "button-wide.png", "icon-continue.png", true},
     };
     const QFont captionFont = designFont(QStringLiteral("Calibri"), 11.25, true, true);
     for (const ButtonDesign &b : buttonDesigns) {
-        buttons[b.index] = new ImageControl(QStringLiteral("FormImage"), b.index, this, this, true);
+        buttons[b.index] =
+            new ImageControl(QStringLiteral("FormImage"), indexNumber(b.index), this, this, true);
         buttons[b.index]->setGeometryTwips(b.left, 10440, b.width, 420);
         buttons[b.index]->setPicture(loadPicture(QString::fromLatin1(b.picture)));
     }
     for (const ButtonDesign &b : buttonDesigns) {
-        buttonIcons[b.index] = new ImageControl(QStringLiteral("FormImageIco"), b.index, this, this, true);
+        buttonIcons[b.index] =
+            new ImageControl(QStringLiteral("FormImageIco"), indexNumber(b.index), this, this, true);
         buttonIcons[b.index]->setGeometryTwips(b.iconLeft, 10500, 285, 285);
         buttonIcons[b.index]->setPicture(loadPicture(QString::fromLatin1(b.icon)));
         // The icon is decoration; clicks go through to the button picture behind it.
         buttonIcons[b.index]->widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleHidden(buttonIcons[b.index]->widget());
     }
-    QString captions[Buttons::Count];
-    captions[Buttons::Continue] = DesignTexts::continueCaption();
-    captions[Buttons::Previous] = QStringLiteral("       Previous");
-    captions[Buttons::Cancel] = QStringLiteral("Cancel       ");
-    captions[Buttons::Help] = QStringLiteral("Help       ");
+    IndexedArray<Button, QString> captions;
+    captions[Button::Continue] = DesignTexts::continueCaption();
+    captions[Button::Previous] = QStringLiteral("       Previous");
+    captions[Button::Cancel] = QStringLiteral("Cancel       ");
+    captions[Button::Help] = QStringLiteral("Help       ");
     for (const ButtonDesign &b : buttonDesigns) {
-        auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), b.index, this, this);
+        auto *txt = new LabelControl(QStringLiteral("FormImageTxt"), indexNumber(b.index), this, this);
         // The button picture under it reads as the button, by this caption's name.
         setAccessibleHidden(txt->widget());
         // The wide captions are 15 twips wider than their pictures, the narrow ones 15 narrower.
@@ -224,22 +226,21 @@ void WizardWindow::buildHeader(const WizardConfig &config)
     const QFont titleFont = designFont(QStringLiteral("Calibri"), 14.25, true, true);
     const QFont introFont = designFont(QStringLiteral("Calibri"), 11.25, false, true);
     struct LabelDesign {
-        int index;
+        Label index;
         float left, top, width, height;
         quint32 color;
         const QFont *font;
         QString text;
     };
     const LabelDesign labelDesigns[] = {
-        {Labels::HeaderTitleShadow, 255, 255, 9405, 405, 0x00808080, &titleFont, DesignTexts::headerTitle()},
-        {Labels::HeaderTitle, 240, 240, 9405, 405, 0x00FFFFFF, &titleFont, DesignTexts::headerTitle()},
-        {Labels::HeaderTextShadow, 375, 615, 12765, 1125, 0x00808080, &introFont,
+        {Label::HeaderTitleShadow, 255, 255, 9405, 405, 0x00808080, &titleFont, DesignTexts::headerTitle()},
+        {Label::HeaderTitle, 240, 240, 9405, 405, 0x00FFFFFF, &titleFont, DesignTexts::headerTitle()},
+        {Label::HeaderTextShadow, 375, 615, 12765, 1125, 0x00808080, &introFont,
          DesignTexts::headerIntroduction()},
-        {Labels::HeaderText, 360, 600, 12765, 1125, 0x00FFFFFF, &introFont,
-         DesignTexts::headerIntroduction()},
+        {Label::HeaderText, 360, 600, 12765, 1125, 0x00FFFFFF, &introFont, DesignTexts::headerIntroduction()},
     };
     for (const LabelDesign &d : labelDesigns) {
-        auto *l = new LabelControl(QStringLiteral("FormLabel"), d.index, this, this);
+        auto *l = new LabelControl(QStringLiteral("FormLabel"), indexNumber(d.index), this, this);
         l->setGeometryTwips(d.left, d.top, d.width, d.height);
         l->setCaption(d.text);
         l->label()->setFont(*d.font);
@@ -249,20 +250,20 @@ void WizardWindow::buildHeader(const WizardConfig &config)
         labels[d.index] = l;
     }
 
-    ImageControl *logo = buttons[Buttons::Logo] =
-        new ImageControl(QStringLiteral("FormImage"), Buttons::Logo, this, this, true);
+    ImageControl *logo = buttons[Button::Logo] =
+        new ImageControl(QStringLiteral("FormImage"), indexNumber(Button::Logo), this, this, true);
     logo->setGeometryTwips(13560, 345, 1080, 1080);
     logo->setPicture(loadPicture(QStringLiteral("logo.png")));
     logo->widget()->setCursor(handCursor());
 
-    ImageControl *icon = buttonIcons[Buttons::Logo] =
-        new ImageControl(QStringLiteral("FormImageIco"), Buttons::Logo, this, this, true);
+    ImageControl *icon = buttonIcons[Button::Logo] =
+        new ImageControl(QStringLiteral("FormImageIco"), indexNumber(Button::Logo), this, this, true);
     icon->setGeometryTwips(14640, 120, 285, 285);
     icon->setVisible(false);
     setAccessibleHidden(icon->widget());
 
-    LabelControl *caption = buttonCaptions[Buttons::Logo] =
-        new LabelControl(QStringLiteral("FormImageTxt"), Buttons::Logo, this, this);
+    LabelControl *caption = buttonCaptions[Button::Logo] =
+        new LabelControl(QStringLiteral("FormImageTxt"), indexNumber(Button::Logo), this, this);
     caption->setGeometryTwips(13560, 345, 1095, 1095);
     caption->label()->setFont(designFont(QStringLiteral("Calibri"), 11.25, true));
     caption->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -280,27 +281,29 @@ void WizardWindow::buildProgressStrip()
     // The steps' titles and marker show where the user is; the page in front says it by its name.
     setAccessibleHidden(strip);
 
-    LineControl *edge = lines[Lines::StripEdge] =
-        new LineControl(QStringLiteral("FormLine"), Lines::StripEdge, strip, this, 0x00808080);
+    LineControl *edge = lines[Line::StripEdge] =
+        new LineControl(QStringLiteral("FormLine"), indexNumber(Line::StripEdge), strip, this, 0x00808080);
     edge->setX2(14880);
-    LineControl *light = lines[Lines::StripEdgeLight] =
-        new LineControl(QStringLiteral("FormLine"), Lines::StripEdgeLight, strip, this, 0x00E0E0E0);
+    LineControl *light = lines[Line::StripEdgeLight] = new LineControl(
+        QStringLiteral("FormLine"), indexNumber(Line::StripEdgeLight), strip, this, 0x00E0E0E0);
     light->setY1(15);
     light->setY2(15);
     light->setX2(14880);
 
     const QPixmap arrow = loadPicture(QStringLiteral("marker-arrow.png"));
     const QFont titleFont = designFont(QStringLiteral("Calibri"), 14.25, false, true);
-    for (int k = 0; k < Pages::Count; ++k) {
-        stepMarkers[k] =
+    for (Page page : every<Page>()) {
+        const int k = indexNumber(page);
+        stepMarkers[page] =
             new ShapeControl(QStringLiteral("FormShape"), k, strip, this, false, 0x00A200A2, 0x00A200A2);
-        stepMarkers[k]->setGeometryTwips(0, 0, 2175, 180);
-        stepMarkers[k]->setVisible(k == Pages::Introduction);
+        stepMarkers[page]->setGeometryTwips(0, 0, 2175, 180);
+        stepMarkers[page]->setVisible(page == Page::Introduction);
     }
-    for (int k = 0; k < Pages::Count; ++k) {
+    for (Page page : every<Page>()) {
+        const int k = indexNumber(page);
         auto *t = new LabelControl(QStringLiteral("FormShapeTxt"), k, strip, this);
         t->setGeometryTwips(2160.0f * float(k), 480, 2175, 375);
-        t->setCaption(DesignTexts::pageTitle(k));
+        t->setCaption(DesignTexts::pageTitle(page));
         t->label()->setFont(titleFont);
         t->label()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         t->label()->setWordWrap(false);
@@ -309,13 +312,14 @@ void WizardWindow::buildProgressStrip()
         QPalette pal = t->widget()->palette();
         pal.setColor(QPalette::Window, Qt::white);
         t->widget()->setPalette(pal);
-        stepTitles[k] = t;
+        stepTitles[page] = t;
     }
-    for (int k = 0; k < Pages::Count; ++k) {
-        stepArrows[k] = new ImageControl(QStringLiteral("FormShapeArrow"), k, strip, this, false);
-        stepArrows[k]->setGeometryTwips(960, 180, 225, 180);
-        stepArrows[k]->setPicture(arrow);
-        stepArrows[k]->setVisible(k == Pages::Introduction);
+    for (Page page : every<Page>()) {
+        const int k = indexNumber(page);
+        stepArrows[page] = new ImageControl(QStringLiteral("FormShapeArrow"), k, strip, this, false);
+        stepArrows[page]->setGeometryTwips(960, 180, 225, 180);
+        stepArrows[page]->setPicture(arrow);
+        stepArrows[page]->setVisible(page == Page::Introduction);
     }
 }
 
@@ -325,20 +329,22 @@ void WizardWindow::buildPages(const WizardConfig &config)
     const QFont fieldTitle = designFont(QStringLiteral("Calibri"), 12, true, true);
     const QFont fieldFont = designFont(QStringLiteral("Calibri"), 18);
 
-    for (int k = 0; k < Pages::Count; ++k) {
-        pages[k] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
-        setAccessibleRole(pages[k]->widget(), QAccessible::Pane);
-        pages[k]->widget()->setAccessibleName(DesignTexts::pageTitle(k));
-        pages[k]->widget()->setAccessibleDescription(
-            QStringLiteral("Step %1 of %2").arg(k + 1).arg(int(Pages::Count)));
-        pages[k]->setGeometryTwips(0, 2640, 15120, 7575);
-        setTextColor(pages[k]->widget(), 0x00000000);
-        pages[k]->setVisible(k == Pages::Introduction);
+    for (Page page : every<Page>()) {
+        const int k = indexNumber(page);
+        pages[page] = new PanelControl(QStringLiteral("FormFrame"), k, this, this, 0x00FFFFFF);
+        setAccessibleRole(pages[page]->widget(), QAccessible::Pane);
+        pages[page]->widget()->setAccessibleName(DesignTexts::pageTitle(page));
+        pages[page]->widget()->setAccessibleDescription(
+            QStringLiteral("Step %1 of %2").arg(k + 1).arg(int(Page::Count)));
+        pages[page]->setGeometryTwips(0, 2640, 15120, 7575);
+        setTextColor(pages[page]->widget(), 0x00000000);
+        pages[page]->setVisible(page == Page::Introduction);
     }
 
-    auto label = [&](int index, int page, float l, float t, float w, float h, const QString &text,
+    auto label = [&](Label index, Page page, float l, float t, float w, float h, const QString &text,
                      const QFont &font, Qt::Alignment align = Qt::AlignLeft) {
-        auto *c = new LabelControl(QStringLiteral("FormLabel"), index, pages[page]->widget(), this);
+        auto *c =
+            new LabelControl(QStringLiteral("FormLabel"), indexNumber(index), pages[page]->widget(), this);
         c->setGeometryTwips(l, t, w, h);
         c->setCaption(text);
         c->label()->setFont(font);
@@ -347,14 +353,15 @@ void WizardWindow::buildPages(const WizardConfig &config)
         labels[index] = c;
         return c;
     };
-    auto glow = [&](int index, int page, bool rounded, quint32 border, float l, float t, float w, float h) {
-        fieldFrames[index] = new ShapeControl(QStringLiteral("FrameTextGlow"), index, pages[page]->widget(),
-                                              this, rounded, 0x00F8F8F8, border);
+    auto glow = [&](Field index, Page page, bool rounded, quint32 border, float l, float t, float w,
+                    float h) {
+        fieldFrames[index] = new ShapeControl(QStringLiteral("FrameTextGlow"), indexNumber(index),
+                                              pages[page]->widget(), this, rounded, 0x00F8F8F8, border);
         fieldFrames[index]->setGeometryTwips(l, t, w, h);
     };
-    auto textBox = [&](int index, int page, float l, float t, float w, float h, bool multiLine) {
-        auto *c =
-            new TextBoxControl(QStringLiteral("FrameText"), index, pages[page]->widget(), this, multiLine);
+    auto textBox = [&](Field index, Page page, float l, float t, float w, float h, bool multiLine) {
+        auto *c = new TextBoxControl(QStringLiteral("FrameText"), indexNumber(index), pages[page]->widget(),
+                                     this, multiLine);
         c->setGeometryTwips(l, t, w, h);
         QPalette pal = c->widget()->palette();
         pal.setColor(QPalette::Base, colorFromBgr(0x00F8F8F8));
@@ -372,26 +379,25 @@ void WizardWindow::buildPages(const WizardConfig &config)
     };
 
     // The Introduction page.
-    QWidget *introduction = pages[Pages::Introduction]->widget();
-    label(Labels::IntroductionText, Pages::Introduction, 480, 480, 13725, 885,
-          DesignTexts::introductionText(), body);
-    label(Labels::SampleHeading, Pages::Introduction, 8160, 1320, 6045, 405,
+    QWidget *introduction = pages[Page::Introduction]->widget();
+    label(Label::IntroductionText, Page::Introduction, 480, 480, 13725, 885, DesignTexts::introductionText(),
+          body);
+    label(Label::SampleHeading, Page::Introduction, 8160, 1320, 6045, 405,
           QStringLiteral("If you have not yet seen a Tavik Report?"),
           designFont(QStringLiteral("Calibri"), 14.25, false, true));
-    label(Labels::SampleText, Pages::Introduction, 8160, 1800, 6045, 1725, DesignTexts::sampleText(), body);
-    label(Labels::SampleLegend, Pages::Introduction, 8160, 3480, 6045, 3525, DesignTexts::sampleLegend(),
-          body);
-    previewArrows[Arrows::Up] = image(QStringLiteral("DragArrow"), Arrows::Up, introduction, true, 2160, 1200,
-                                      3840, 300, QStringLiteral("arrow-up.png"));
-    previewArrows[Arrows::Down] = image(QStringLiteral("DragArrow"), Arrows::Down, introduction, true, 2160,
-                                        7200, 3840, 300, QStringLiteral("arrow-down.png"));
-    previewArrows[Arrows::Left] = image(QStringLiteral("DragArrow"), Arrows::Left, introduction, true, 120,
-                                        2400, 300, 3840, QStringLiteral("arrow-left.png"));
-    previewArrows[Arrows::Right] = image(QStringLiteral("DragArrow"), Arrows::Right, introduction, true, 7440,
-                                         2400, 300, 3840, QStringLiteral("arrow-right.png"));
+    label(Label::SampleText, Page::Introduction, 8160, 1800, 6045, 1725, DesignTexts::sampleText(), body);
+    label(Label::SampleLegend, Page::Introduction, 8160, 3480, 6045, 3525, DesignTexts::sampleLegend(), body);
+    previewArrows[Arrow::Up] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Up), introduction, true,
+                                     2160, 1200, 3840, 300, QStringLiteral("arrow-up.png"));
+    previewArrows[Arrow::Down] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Down), introduction,
+                                       true, 2160, 7200, 3840, 300, QStringLiteral("arrow-down.png"));
+    previewArrows[Arrow::Left] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Left), introduction,
+                                       true, 120, 2400, 300, 3840, QStringLiteral("arrow-left.png"));
+    previewArrows[Arrow::Right] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Right), introduction,
+                                        true, 7440, 2400, 300, 3840, QStringLiteral("arrow-right.png"));
     // The report starts at its top left corner: nothing to scroll back to yet.
-    previewArrows[Arrows::Up]->setVisible(false);
-    previewArrows[Arrows::Left]->setVisible(false);
+    previewArrows[Arrow::Up]->setVisible(false);
+    previewArrows[Arrow::Left]->setVisible(false);
     previewBox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
     previewBox->setGeometryTwips(480, 1560, 6855, 5535);
     // The box reads as the report's picture; the picture moving inside it is not met again.
@@ -404,41 +410,43 @@ void WizardWindow::buildPages(const WizardConfig &config)
     previewPicture->widget()->setMouseTracking(true);
 
     // The Website page.
-    label(Labels::WebsiteText, Pages::Website, 700, 700, 7845, 2805, DesignTexts::websiteText(), body,
+    label(Label::WebsiteText, Page::Website, 700, 700, 7845, 2805, DesignTexts::websiteText(), body,
           Qt::AlignRight);
-    illustrations[Illustrations::WebsiteCopy] =
-        image(QStringLiteral("FrameImage"), Illustrations::WebsiteCopy, pages[Pages::Website]->widget(),
-              false, 9000, 720, 5055, 2700, QStringLiteral("website-copy.png"));
-    label(Labels::PasteHint, Pages::Website, 9000, 3480, 5055, 405,
+    illustrations[Illustration::WebsiteCopy] = image(
+        QStringLiteral("FrameImage"), indexNumber(Illustration::WebsiteCopy), pages[Page::Website]->widget(),
+        false, 9000, 720, 5055, 2700, QStringLiteral("website-copy.png"));
+    label(Label::PasteHint, Page::Website, 9000, 3480, 5055, 405,
           QStringLiteral("Paste into the grey box below..."), body, Qt::AlignHCenter);
-    label(Labels::WebsiteTitle, Pages::Website, 2160, 5400, 7995, 300,
+    label(Label::WebsiteTitle, Page::Website, 2160, 5400, 7995, 300,
           QStringLiteral("Your Website Page To Analyse:"), fieldTitle);
-    glow(Fields::Website, Pages::Website, true, 0x00808080, 2160, 5760, 10455, 735);
-    TextBoxControl *website = textBox(Fields::Website, Pages::Website, 2280, 5880, 10215, 460, false);
+    glow(Field::Website, Page::Website, true, 0x00808080, 2160, 5760, 10455, 735);
+    TextBoxControl *website = textBox(Field::Website, Page::Website, 2280, 5880, 10215, 460, false);
     website->lineEdit()->setAlignment(Qt::AlignCenter);
     website->widget()->setFont(fieldFont);
     website->setForeColor(HintColor);
     website->setTag(DesignTexts::websiteHint());
-    labels[Labels::WebsiteTitle]->label()->setBuddy(website->widget());
+    labels[Label::WebsiteTitle]->label()->setBuddy(website->widget());
 
     // The Competitors page.
-    illustrations[Illustrations::CompetitorCopy] = image(
-        QStringLiteral("FrameImage"), Illustrations::CompetitorCopy, pages[Pages::Competitors]->widget(),
-        false, 480, 360, 5595, 2925, QStringLiteral("competitor-copy.png"));
+    illustrations[Illustration::CompetitorCopy] =
+        image(QStringLiteral("FrameImage"), indexNumber(Illustration::CompetitorCopy),
+              pages[Page::Competitors]->widget(), false, 480, 360, 5595, 2925,
+              QStringLiteral("competitor-copy.png"));
     for (ImageControl *illustration : illustrations)
         setAccessibleRole(illustration->widget(), QAccessible::Graphic);
-    label(Labels::CompetitorsText, Pages::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
+    label(Label::CompetitorsText, Page::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
           body);
-    label(Labels::CompetitorsTitle, Pages::Competitors, 720, 3360, 3555, 285,
+    label(Label::CompetitorsTitle, Page::Competitors, 720, 3360, 3555, 285,
           QStringLiteral("Your Competitor List:  "), fieldTitle);
-    glow(Fields::Competitors, Pages::Competitors, false, 0x00C0C0C0, 720, 3720, 13335, 2895);
+    glow(Field::Competitors, Page::Competitors, false, 0x00C0C0C0, 720, 3720, 13335, 2895);
     TextBoxControl *competitors =
-        textBox(Fields::Competitors, Pages::Competitors, 840, 3840, 13095, 2655, true);
+        textBox(Field::Competitors, Page::Competitors, 840, 3840, 13095, 2655, true);
     competitors->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
     competitors->setForeColor(0x00404040);
-    labels[Labels::CompetitorsTitle]->label()->setBuddy(competitors->widget());
-    CheckBoxControl *trayPopup = checks[Checks::TrayPopup] = new CheckBoxControl(
-        QStringLiteral("FrameCheck"), Checks::TrayPopup, pages[Pages::Competitors]->widget(), this);
+    labels[Label::CompetitorsTitle]->label()->setBuddy(competitors->widget());
+    CheckBoxControl *trayPopup = checks[Check::TrayPopup] =
+        new CheckBoxControl(QStringLiteral("FrameCheck"), indexNumber(Check::TrayPopup),
+                            pages[Page::Competitors]->widget(), this);
     trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
     trayPopup->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
     trayPopup->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
@@ -453,21 +461,21 @@ void WizardWindow::buildPages(const WizardConfig &config)
     trayPopup->setValue(1);
 
     // The Setup page.
-    label(Labels::SetupText, Pages::Setup, 700, 840, 13245, 1245, DesignTexts::setupText(config), body,
+    label(Label::SetupText, Page::Setup, 700, 840, 13245, 1245, DesignTexts::setupText(config), body,
           Qt::AlignHCenter);
-    label(Labels::EmailTitle, Pages::Setup, 2040, 2400, 8000, 300,
-          QStringLiteral("New Account Email Address:"), fieldTitle);
-    glow(Fields::Email, Pages::Setup, true, 0x00808080, 2040, 2760, 10455, 735);
-    TextBoxControl *email = textBox(Fields::Email, Pages::Setup, 2160, 2880, 10215, 460, false);
+    label(Label::EmailTitle, Page::Setup, 2040, 2400, 8000, 300, QStringLiteral("New Account Email Address:"),
+          fieldTitle);
+    glow(Field::Email, Page::Setup, true, 0x00808080, 2040, 2760, 10455, 735);
+    TextBoxControl *email = textBox(Field::Email, Page::Setup, 2160, 2880, 10215, 460, false);
     email->lineEdit()->setAlignment(Qt::AlignCenter);
     email->widget()->setFont(fieldFont);
     email->setForeColor(HintColor);
     email->setTag(DesignTexts::emailHint());
-    labels[Labels::EmailTitle]->label()->setBuddy(email->widget());
-    label(Labels::PasswordTitle, Pages::Setup, 2040, 3600, 7995, 300,
+    labels[Label::EmailTitle]->label()->setBuddy(email->widget());
+    label(Label::PasswordTitle, Page::Setup, 2040, 3600, 7995, 300,
           QStringLiteral("Choose Account Password:"), fieldTitle);
-    glow(Fields::Password, Pages::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
-    TextBoxControl *password = textBox(Fields::Password, Pages::Setup, 2160, 4080, 10215, 540, false);
+    glow(Field::Password, Page::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
+    TextBoxControl *password = textBox(Field::Password, Page::Setup, 2160, 4080, 10215, 540, false);
     password->lineEdit()->setAlignment(Qt::AlignCenter);
     password->lineEdit()->setEchoMode(QLineEdit::Password);
     // The bullet shown for each character is a style hint: a middle dot.
@@ -476,51 +484,52 @@ void WizardWindow::buildPages(const WizardConfig &config)
     password->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
     password->setForeColor(0x00404040);
     password->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    labels[Labels::PasswordTitle]->label()->setBuddy(password->widget());
+    labels[Label::PasswordTitle]->label()->setBuddy(password->widget());
 
     // The Analysing page.
-    label(Labels::AnalysingText, Pages::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
+    label(Label::AnalysingText, Page::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
           body, Qt::AlignHCenter);
-    waitingRing = new PanelControl(QStringLiteral("FormWaiting"), -1, pages[Pages::Analysing]->widget(), this,
+    waitingRing = new PanelControl(QStringLiteral("FormWaiting"), -1, pages[Page::Analysing]->widget(), this,
                                    0x00FFFFFF);
     waitingRing->setGeometryTwips(6480, 3360, 2175, 1215);
     // The turning dots only show that the wait goes on; the page's text says what happens.
     setAccessibleHidden(waitingRing->widget());
     // The ring's dots clockwise from the top, then the spare in the middle.
-    const float dots[WaitingDots::Count][2] = {{960, 0},    {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735},
-                                               {1215, 900}, {960, 960}, {705, 900},  {480, 735},  {400, 480},
-                                               {480, 225},  {705, 60},  {960, 480}};
+    const float dots[countOf<WaitingDot>()][2] = {
+        {960, 0},   {1215, 60}, {1440, 225}, {1500, 480}, {1440, 735}, {1215, 900}, {960, 960},
+        {705, 900}, {480, 735}, {400, 480},  {480, 225},  {705, 60},   {960, 480}};
     // The first dots, darkest first, are the spinner's head and fading tail; the others are blank.
     constexpr int tailLength = 6;
     const QPixmap blank = loadPicture(QStringLiteral("spinner-blank.png"));
-    for (int k = 0; k < WaitingDots::Count; ++k) {
-        waitingDots[k] = image(QStringLiteral("FrameWaiting"), k, waitingRing->widget(), false, dots[k][0],
-                               dots[k][1], 225, 225, QString());
-        waitingDots[k]->setPicture(k < tailLength ? loadPicture(QStringLiteral("spinner-%1.png").arg(k))
-                                                  : blank);
+    for (WaitingDot dot : every<WaitingDot>()) {
+        const int k = indexNumber(dot);
+        waitingDots[dot] = image(QStringLiteral("FrameWaiting"), k, waitingRing->widget(), false, dots[k][0],
+                                 dots[k][1], 225, 225, QString());
+        waitingDots[dot]->setPicture(k < tailLength ? loadPicture(QStringLiteral("spinner-%1.png").arg(k))
+                                                    : blank);
     }
-    waitingDots[WaitingDots::Spare]->setVisible(false);
+    waitingDots[WaitingDot::Spare]->setVisible(false);
 
     // The Complete page.
-    label(Labels::CompleteText, Pages::Complete, 700, 840, 13245, 1245, DesignTexts::completeText(), body,
+    label(Label::CompleteText, Page::Complete, 700, 840, 13245, 1245, DesignTexts::completeText(), body,
           Qt::AlignHCenter);
-    label(Labels::OrderIdTitle, Pages::Complete, 2040, 2400, 8000, 300,
+    label(Label::OrderIdTitle, Page::Complete, 2040, 2400, 8000, 300,
           QStringLiteral("Your Order Identification Number:"), fieldTitle);
-    glow(Fields::OrderId, Pages::Complete, true, 0x00808080, 2040, 2760, 10455, 735);
-    TextBoxControl *orderId = textBox(Fields::OrderId, Pages::Complete, 2160, 2880, 10215, 460, false);
+    glow(Field::OrderId, Page::Complete, true, 0x00808080, 2040, 2760, 10455, 735);
+    TextBoxControl *orderId = textBox(Field::OrderId, Page::Complete, 2160, 2880, 10215, 460, false);
     orderId->lineEdit()->setAlignment(Qt::AlignCenter);
     orderId->lineEdit()->setReadOnly(true);
     orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
     orderId->setForeColor(0x00800080);
-    labels[Labels::OrderIdTitle]->label()->setBuddy(orderId->widget());
+    labels[Label::OrderIdTitle]->label()->setBuddy(orderId->widget());
 }
 
 void WizardWindow::buildFocusOrder()
 {
     // Text fields and the check box in ascending tab index; hidden ones are skipped by the toolkit.
-    QWidget *order[] = {fields[Fields::Email]->widget(),       fields[Fields::Website]->widget(),
-                        fields[Fields::Competitors]->widget(), checks[Checks::TrayPopup]->widget(),
-                        fields[Fields::OrderId]->widget(),     fields[Fields::Password]->widget()};
+    QWidget *order[] = {fields[Field::Email]->widget(),       fields[Field::Website]->widget(),
+                        fields[Field::Competitors]->widget(), checks[Check::TrayPopup]->widget(),
+                        fields[Field::OrderId]->widget(),     fields[Field::Password]->widget()};
     for (QWidget *w : order)
         w->setFocusPolicy(Qt::StrongFocus);
     for (size_t i = 0; i + 1 < std::size(order); ++i)

@@ -61,30 +61,30 @@ public:
 
     // --- the controls -------------------------------------------------------------------------------
     // Header and button bar, directly on the window.
-    std::array<LabelControl *, Labels::Count> labels{};
-    std::array<ImageControl *, Buttons::Count> buttons{};
-    std::array<LabelControl *, Buttons::Count> buttonCaptions{};
-    std::array<ImageControl *, Buttons::Count> buttonIcons{};
-    std::array<LineControl *, Lines::Count> lines{};
+    IndexedArray<Label, LabelControl *> labels{};
+    IndexedArray<Button, ImageControl *> buttons{};
+    IndexedArray<Button, LabelControl *> buttonCaptions{};
+    IndexedArray<Button, ImageControl *> buttonIcons{};
+    IndexedArray<Line, LineControl *> lines{};
     ImageControl *buttonBarBackground = nullptr;
 
     // Progress strip.
     PanelControl *progressStrip = nullptr;
-    std::array<ShapeControl *, Pages::Count> stepMarkers{};
-    std::array<LabelControl *, Pages::Count> stepTitles{};
-    std::array<ImageControl *, Pages::Count> stepArrows{};
+    IndexedArray<Page, ShapeControl *> stepMarkers{};
+    IndexedArray<Page, LabelControl *> stepTitles{};
+    IndexedArray<Page, ImageControl *> stepArrows{};
 
     // Pages and their contents.
-    std::array<PanelControl *, Pages::Count> pages{};
+    IndexedArray<Page, PanelControl *> pages{};
     PanelControl *previewBox = nullptr;
     ImageControl *previewPicture = nullptr;
-    std::array<ImageControl *, Arrows::Count> previewArrows{};
-    std::array<TextBoxControl *, Fields::Count> fields{};
-    std::array<ShapeControl *, Fields::Count> fieldFrames{};
-    std::array<ImageControl *, Illustrations::Count> illustrations{};
-    std::array<CheckBoxControl *, Checks::Count> checks{};
+    IndexedArray<Arrow, ImageControl *> previewArrows{};
+    IndexedArray<Field, TextBoxControl *> fields{};
+    IndexedArray<Field, ShapeControl *> fieldFrames{};
+    IndexedArray<Illustration, ImageControl *> illustrations{};
+    IndexedArray<Check, CheckBoxControl *> checks{};
     PanelControl *waitingRing = nullptr;
-    std::array<ImageControl *, WaitingDots::Count> waitingDots{};
+    IndexedArray<WaitingDot, ImageControl *> waitingDots{};
 
     // Hidden helpers.
     TimerControl *timer = nullptr;

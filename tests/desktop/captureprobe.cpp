@@ -47,10 +47,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     // To the competitor page as a user goes: Continue, the website, Continue.
-    f.click(1);
-    f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    f.click(1);
-    if (f.state().currentStep != 2) {
+    f.click(Button::Continue);
+    f.window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.click(Button::Continue);
+    if (f.state().currentStep != Page::Competitors) {
         std::fputs("captureprobe: the competitor page was not reached\n", stderr);
         return 2;
     }
@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
         }
         if (f.state().competitorCount != count) {
             count = f.state().competitorCount;
-            const QStringList lines = f.window().fields[2]->text().split(QStringLiteral("\r\n"));
+            const QStringList lines =
+                f.window().fields[Field::Competitors]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", count},
                  {"lines", int(lines.size())},

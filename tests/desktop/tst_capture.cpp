@@ -180,10 +180,10 @@ void TestCapture::enterCompetitorPage()
 {
     m_f = std::make_unique<WizardFixture>(WizardFixture::testConfig(), m_clipboard.get());
     m_f->start();
-    m_f->click(1);
-    m_f->window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    m_f->click(1);
-    QCOMPARE(int(m_f->state().currentStep), 2);
+    m_f->click(Button::Continue);
+    m_f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+    m_f->click(Button::Continue);
+    QCOMPARE(m_f->state().currentStep, Page::Competitors);
     // The timer would look by itself every half second; the test ticks by hand.
     m_f->window().timer->setInterval(0);
 }
@@ -214,7 +214,7 @@ void TestCapture::answeringTick()
 
 QStringList TestCapture::listLines() const
 {
-    const QString text = m_f->window().fields[2]->text();
+    const QString text = m_f->window().fields[Field::Competitors]->text();
     return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
 }
 
@@ -335,7 +335,7 @@ void TestCapture::unwrap()
     QFETCH(QByteArray, copied);
     QFETCH(QString, line);
     QFETCH(QString, balloon);
-    m_f->window().fields[2]->setText(QStringLiteral("typed.example"));
+    m_f->window().fields[Field::Competitors]->setText(QStringLiteral("typed.example"));
     copyAndTick(copied);
     QCOMPARE(listLines(), (QStringList{"typed.example", line}));
     QCOMPARE(m_f->state().competitorCount, 1);
@@ -353,21 +353,21 @@ void TestCapture::multiLineTextKeepsItsLines()
     copyAndTick("see these:\nhttp://one.example/\nhttp://two.example/");
     QCOMPARE(listLines(), (QStringList{"see these:", "http://one.example/", "http://two.example/"}));
     copyAndTick("http://three.example/");
-    QCOMPARE(m_f->window().fields[2]->plainTextEdit()->blockCount(), 4);
+    QCOMPARE(m_f->window().fields[Field::Competitors]->plainTextEdit()->blockCount(), 4);
     // Its breaks count on Continue like typed ones: 3 + 6 more lines make ten.
-    m_f->window().fields[2]->setText(m_f->window().fields[2]->text() +
-                                     QStringLiteral("\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9"));
-    m_f->click(1);
-    QCOMPARE(int(m_f->state().currentStep), 3);
+    m_f->window().fields[Field::Competitors]->setText(m_f->window().fields[Field::Competitors]->text() +
+                                                      QStringLiteral("\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9"));
+    m_f->click(Button::Continue);
+    QCOMPARE(m_f->state().currentStep, Page::Setup);
 }
 
 void TestCapture::userEditedList()
 {
     copyAndTick("http://a.example/");
-    m_f->window().fields[2]->setText(QString());
+    m_f->window().fields[Field::Competitors]->setText(QString());
     copyAndTick("http://b.example/");
     QCOMPARE(listLines(), QStringList{"http://b.example/"});
-    m_f->window().fields[2]->setText(QStringLiteral("http://b.example/\r\nmy own"));
+    m_f->window().fields[Field::Competitors]->setText(QStringLiteral("http://b.example/\r\nmy own"));
     copyAndTick("http://c.example/");
     QCOMPARE(listLines(), (QStringList{"http://b.example/", "my own", "http://c.example/"}));
     // Copying a line of the list itself appends it once more: the list is never searched.
@@ -385,22 +385,22 @@ void TestCapture::announcements()
     QCOMPARE(m_f->tray.calls[0].message, TrayMessage::Add);
     QCOMPARE(m_f->tray.calls[1].message, TrayMessage::Modify);
     // Unticked: captured and counted, not announced; the icon stays.
-    m_f->window().checks[0]->setValue(0);
+    m_f->window().checks[Check::TrayPopup]->setValue(0);
     copyAndTick("http://c.example/");
     QCOMPARE(m_f->tray.calls.size(), 2);
     QCOMPARE(m_f->state().competitorCount, 3);
     QVERIFY(m_f->state().trayShown);
     // Ticked again: the next capture modifies the icon, and the count goes on.
-    m_f->window().checks[0]->setValue(1);
+    m_f->window().checks[Check::TrayPopup]->setValue(1);
     copyAndTick("http://d.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Modify);
     QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.infoTitle),
              QStringLiteral("Tavik Wizard (4)"));
     // Leaving the page removes the icon; coming back, the next capture adds it again.
-    m_f->click(2);
+    m_f->click(Button::Previous);
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Delete);
-    m_f->window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    m_f->click(1);
+    m_f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+    m_f->click(Button::Continue);
     m_f->window().timer->setInterval(0);
     copyAndTick("http://e.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Add);
@@ -435,7 +435,7 @@ void TestCapture::largeText()
     QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), big.size(), PatienceMs);
     m_f->wizard->onTimerTick();
     QCOMPARE(m_f->state().competitorCount, 1);
-    QCOMPARE(m_f->window().fields[2]->text().size(), big.size());
+    QCOMPARE(m_f->window().fields[Field::Competitors]->text().size(), big.size());
 
     // Ten megabytes is no address: while it comes and once it is there, every tick returns at once; it is
     // seen, not captured, not even kept, and the next copy is captured as usual.
@@ -452,10 +452,11 @@ void TestCapture::largeText()
     for (int i = 0; i < 2; ++i)
         answeringTick();
     QCOMPARE(m_f->state().competitorCount, 1);
-    QCOMPARE(m_f->window().fields[2]->text().size(), big.size());
+    QCOMPARE(m_f->window().fields[Field::Competitors]->text().size(), big.size());
     copyAndTick("http://after.example/");
     QCOMPARE(m_f->state().competitorCount, 2);
-    QVERIFY(m_f->window().fields[2]->text().endsWith(QStringLiteral("\r\nhttp://after.example/")));
+    QVERIFY(m_f->window().fields[Field::Competitors]->text().endsWith(
+        QStringLiteral("\r\nhttp://after.example/")));
 }
 
 void TestCapture::realTimerCaptures()

@@ -106,7 +106,7 @@ private slots:
 private:
     void startWizard(WizardFixture &f);
     // Where a real click reaches a button's picture, or its caption.
-    QPoint buttonPoint(WizardFixture &f, int button, bool caption);
+    QPoint buttonPoint(WizardFixture &f, Button button, bool caption);
     // Lets the next click not join the last one into a double click.
     void pauseBetweenClicks();
 };
@@ -126,10 +126,10 @@ void TestRealInput::startWizard(WizardFixture &f)
     QTRY_COMPARE_WITH_TIMEOUT(f.window().mapToGlobal(QPoint(0, 0)), QPoint(0, 0), PatienceMs);
 }
 
-QPoint TestRealInput::buttonPoint(WizardFixture &f, int button, bool caption)
+QPoint TestRealInput::buttonPoint(WizardFixture &f, Button button, bool caption)
 {
-    QWidget *target = caption ? f.window().buttonCaptions[size_t(button)]->widget()
-                              : f.window().buttons[size_t(button)]->widget();
+    QWidget *target =
+        caption ? f.window().buttonCaptions[button]->widget() : f.window().buttons[button]->widget();
     return caption ? target->mapToGlobal(target->rect().center()) : uncoveredPoint(target);
 }
 
@@ -152,16 +152,17 @@ void TestRealInput::doubleClickOnContinue()
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
     WizardFixture f;
     startWizard(f);
-    QWidget *target = caption ? f.window().buttonCaptions[1]->widget() : f.window().buttons[1]->widget();
+    QWidget *target = caption ? f.window().buttonCaptions[Button::Continue]->widget()
+                              : f.window().buttons[Button::Continue]->widget();
     ReleaseCounter counter(target);
-    const QPoint at = buttonPoint(f, 1, caption);
+    const QPoint at = buttonPoint(f, Button::Continue, caption);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 2);
     // The first click moves on; the double click runs Continue on the website page, whose hint
     // counts as empty.
     QTRY_COMPARE_WITH_TIMEOUT(f.messageBox.asked.size(), 1, PatienceMs);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
-    QCOMPARE(int(f.state().currentStep), 1);
+    QCOMPARE(f.state().currentStep, Page::Website);
     QTRY_COMPARE_WITH_TIMEOUT(counter.releases, 2, PatienceMs);
     QTest::qWait(300);
     QCOMPARE(f.messageBox.asked.size(), 1);
@@ -173,23 +174,23 @@ void TestRealInput::clickOnCaptionAndPicture()
     WizardFixture f;
     startWizard(f);
     // Continue's picture, Previous's caption, Cancel's picture: each click reaches the control aimed at.
-    ReleaseCounter continuePicture(f.window().buttons[1]->widget());
-    QPoint at = buttonPoint(f, 1, false);
+    ReleaseCounter continuePicture(f.window().buttons[Button::Continue]->widget());
+    QPoint at = buttonPoint(f, Button::Continue, false);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 1, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state().currentStep, Page::Website, PatienceMs);
     QCOMPARE(continuePicture.releases, 1);
     pauseBetweenClicks();
 
-    ReleaseCounter previousCaption(f.window().buttonCaptions[2]->widget());
-    xdotoolClick(buttonPoint(f, 2, true), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 0, PatienceMs);
+    ReleaseCounter previousCaption(f.window().buttonCaptions[Button::Previous]->widget());
+    xdotoolClick(buttonPoint(f, Button::Previous, true), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state().currentStep, Page::Introduction, PatienceMs);
     QCOMPARE(previousCaption.releases, 1);
     pauseBetweenClicks();
 
-    ReleaseCounter cancelPicture(f.window().buttons[3]->widget());
+    ReleaseCounter cancelPicture(f.window().buttons[Button::Cancel]->widget());
     f.messageBox.setNextAnswer(MessageAnswer::No);
-    at = buttonPoint(f, 3, false);
+    at = buttonPoint(f, Button::Cancel, false);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 1);
     QTRY_COMPARE_WITH_TIMEOUT(f.messageBox.asked.size(), 1, PatienceMs);
@@ -202,8 +203,8 @@ void TestRealInput::clickIntoTheWebsiteFieldClearsTheHint()
 {
     WizardFixture f;
     startWizard(f);
-    f.click(1);
-    TextBoxControl *site = f.window().fields[1];
+    f.click(Button::Continue);
+    TextBoxControl *site = f.window().fields[Field::Website];
     QVERIFY(!site->text().isEmpty());
     xdotoolClick(site->widget()->mapToGlobal(site->widget()->rect().center()), 1);
     QTRY_COMPARE_WITH_TIMEOUT(site->text(), QString(), PatienceMs);
@@ -219,18 +220,18 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease_data()
     // Where the picture starts: `away` twips from the edge the arrow scrolls towards, and the drag
     // origin X the ticks read (0 takes 15 twips off the left at every tick, so a scroll that goes on
     // after the release keeps moving the picture; -15 leaves the left alone).
-    QTest::addColumn<int>("arrow");
+    QTest::addColumn<Arrow>("arrow");
     QTest::addColumn<int>("away");
     QTest::addColumn<int>("originX");
-    QTest::newRow("up") << 0 << 450 << 0;
-    QTest::newRow("down") << 1 << 450 << 0;
-    QTest::newRow("left") << 2 << 450 << -15;
-    QTest::newRow("right") << 3 << 450 << 0;
+    QTest::newRow("up") << Arrow::Up << 450 << 0;
+    QTest::newRow("down") << Arrow::Down << 450 << 0;
+    QTest::newRow("left") << Arrow::Left << 450 << -15;
+    QTest::newRow("right") << Arrow::Right << 450 << 0;
 }
 
 void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
 {
-    QFETCH(int, arrow);
+    QFETCH(Arrow, arrow);
     QFETCH(int, away);
     QFETCH(int, originX);
     WizardFixture f;
@@ -243,13 +244,13 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     // Half way across, `away` from the edge the arrow leads to.
     float left = std::round(d / 2 / 15) * 15, top = std::round(e / 2 / 15) * 15;
     switch (arrow) {
-    case 0:
+    case Arrow::Up:
         top = -float(away);
         break;
-    case 1:
+    case Arrow::Down:
         top = e + float(away);
         break;
-    case 2:
+    case Arrow::Left:
         left = -float(away);
         break;
     default:
@@ -262,7 +263,7 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     movePreview(w, s, x, y); // the arrows as the place asks
     QCOMPARE(pic->left(), left);
     QCOMPARE(pic->top(), top);
-    ImageControl *held = w.previewArrows[size_t(arrow)];
+    ImageControl *held = w.previewArrows[arrow];
     QVERIFY(held->isVisible());
     QWidget *heldWidget = held->widget();
     QTRY_VERIFY_WITH_TIMEOUT(heldWidget->isVisible() && !heldWidget->visibleRegion().isEmpty(), PatienceMs);
@@ -272,7 +273,7 @@ void TestRealInput::arrowHiddenWhileHeldStopsOnRelease()
     QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), at, PatienceMs);
     s.drag.grabX = originX; // however the pointer came here
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    QTRY_COMPARE_WITH_TIMEOUT(int(s.scrollDirection), arrow + 1, PatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.scrollDirection), indexNumber(arrow) + 1, PatienceMs);
     // Held until the picture reaches its edge and the arrow hides itself under the pointer.
     QTRY_VERIFY_WITH_TIMEOUT(!held->isVisible(), PatienceMs);
     QVERIFY(!heldWidget->isVisible());
@@ -314,32 +315,33 @@ void TestRealInput::doubleClickOnContinueBeforeSetupPlacesNoOrder()
     f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     startWizard(f);
     // The setup page filled in, then back to the competitors.
-    f.click(1);
-    f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    f.click(1);
-    f.window().fields[2]->setText(
+    f.click(Button::Continue);
+    f.window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.click(Button::Continue);
+    f.window().fields[Field::Competitors]->setText(
         QStringLiteral("http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/"
                        "\r\nhttp://d.example/\r\nhttp://e.example/\r\nhttp://f.example/"
                        "\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/"
                        "\r\nhttp://j.example/"));
-    f.click(1);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret-password"));
-    f.click(2);
-    QCOMPARE(int(f.state().currentStep), 2);
+    f.click(Button::Continue);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret-password"));
+    f.click(Button::Previous);
+    QCOMPARE(f.state().currentStep, Page::Competitors);
 
-    QWidget *target = caption ? f.window().buttonCaptions[1]->widget() : f.window().buttons[1]->widget();
+    QWidget *target = caption ? f.window().buttonCaptions[Button::Continue]->widget()
+                              : f.window().buttons[Button::Continue]->widget();
     ReleaseCounter counter(target);
-    const QPoint at = buttonPoint(f, 1, caption);
+    const QPoint at = buttonPoint(f, Button::Continue, caption);
     QVERIFY(!at.isNull());
     xdotoolClick(at, 2);
     // Both clicks are in (or an order went out, hiding the button before its second release): the first
     // moved on to the setup page; the second did not press ANALYSE!.
-    QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().currentStep > 3, PatienceMs);
-    QCOMPARE(int(f.state().currentStep), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.releases == 2 || f.state().currentStep > Page::Setup, PatienceMs);
+    QCOMPARE(f.state().currentStep, Page::Setup);
     QCOMPARE(counter.releases, 2);
-    QCOMPARE(f.window().buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
-    QVERIFY(f.window().buttons[1]->isVisible());
+    QCOMPARE(f.window().buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QVERIFY(f.window().buttons[Button::Continue]->isVisible());
     QVERIFY(f.messageBox.asked.isEmpty());
     QCOMPARE(f.browsersMade, 0);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QString());

@@ -1,9 +1,9 @@
 // The engine in a host process of its own, as the program runs it: an order goes through the host, the
 // host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
 // and a host that cannot start says so without taking the wizard with it.
+#include "order/orderexchange.h"
 #include "platform/qt/enginemodule.h"
 #include "platform/qt/hostedbrowser.h"
-#include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -109,14 +109,14 @@ std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &host
     f->realBrowser = [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); };
     f->wizard->exchange().setWaitLimitMs(PatienceMs);
     f->start();
-    f->click(1);
-    f->window().fields[1]->setText(Website);
-    f->click(1);
-    f->window().fields[2]->setText(Competitors);
-    f->click(1);
-    f->window().fields[0]->setText(Email);
-    f->window().fields[4]->setText(Password);
-    if (int(f->state().currentStep) != 3)
+    f->click(Button::Continue);
+    f->window().fields[Field::Website]->setText(Website);
+    f->click(Button::Continue);
+    f->window().fields[Field::Competitors]->setText(Competitors);
+    f->click(Button::Continue);
+    f->window().fields[Field::Email]->setText(Email);
+    f->window().fields[Field::Password]->setText(Password);
+    if (f->state().currentStep != Page::Setup)
         qWarning("not on the setup page");
     return f;
 }
@@ -124,13 +124,13 @@ std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &host
 void TestEngineHost::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().currentStep), 3);
-    QVERIFY(w.buttons[1]->isVisible());
-    QCOMPARE(w.buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.fields[1]->text(), Website);
-    QCOMPARE(w.fields[2]->text(), Competitors);
-    QCOMPARE(w.fields[0]->text(), Email);
-    QCOMPARE(w.fields[4]->text(), Password);
+    QCOMPARE(f.state().currentStep, Page::Setup);
+    QVERIFY(w.buttons[Button::Continue]->isVisible());
+    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.fields[Field::Website]->text(), Website);
+    QCOMPARE(w.fields[Field::Competitors]->text(), Competitors);
+    QCOMPARE(w.fields[Field::Email]->text(), Email);
+    QCOMPARE(w.fields[Field::Password]->text(), Password);
     QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());
 }
@@ -155,7 +155,7 @@ void TestEngineHost::orderThroughHostThenHostEnds()
         if (auto *b = f->wizard->findChild<HostedBrowser *>())
             host = b->processId();
     };
-    f->click(1);
+    f->click(Button::Continue);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).title));
     QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();
@@ -166,7 +166,7 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     QVERIFY(loadedEngineModule().isEmpty());
 
     // Once the order is complete the host ends, and every process of the engine with it.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().currentStep), 5, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f->state().currentStep, Page::Complete, HostWaitMs);
     QVERIFY(!f->wizard->hasBrowser());
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
@@ -245,7 +245,7 @@ void TestEngineHost::hostKilledMidOrderThenRetrySucceeds()
         ::kill(pid_t(killed), SIGKILL);
     };
     f->messageBox.setNextAnswer(MessageAnswer::Retry);
-    f->click(1);
+    f->click(Button::Continue);
     QVERIFY(killed);
     // One connection failure, retried, and the order goes through a new host with what was typed.
     QCOMPARE(f->messageBox.asked.size(), 1);
@@ -302,7 +302,7 @@ void TestEngineHost::hostCannotStart()
     // Twice: the second ANALYSE! tries a new host and meets the same.
     for (int attempt = 1; attempt <= 2; ++attempt) {
         f->messageBox.setNextAnswer(MessageAnswer::Cancel);
-        f->click(1);
+        f->click(Button::Continue);
         QCOMPARE(f->messageBox.asked.size(), attempt);
         QCOMPARE(f->messageBox.asked.last().title, title);
         checkBackOnSetup(*f);

@@ -1,7 +1,7 @@
 // A broken install, or a user the engine refuses, is no network problem: ANALYSE! says what is missing
 // and what to do, goes back to the setup page with everything kept, and never offers to retry.
+#include "order/orderexchange.h"
 #include "platform/qt/enginemodule.h"
-#include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -69,14 +69,14 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
     f->realBrowser = std::move(factory);
     f->wizard->exchange().setWaitLimitMs(PatienceMs);
     f->start();
-    f->click(1);
-    f->window().fields[1]->setText(Website);
-    f->click(1);
-    f->window().fields[2]->setText(Competitors);
-    f->click(1);
-    f->window().fields[0]->setText(Email);
-    f->window().fields[4]->setText(Password);
-    if (int(f->state().currentStep) != 3)
+    f->click(Button::Continue);
+    f->window().fields[Field::Website]->setText(Website);
+    f->click(Button::Continue);
+    f->window().fields[Field::Competitors]->setText(Competitors);
+    f->click(Button::Continue);
+    f->window().fields[Field::Email]->setText(Email);
+    f->window().fields[Field::Password]->setText(Password);
+    if (f->state().currentStep != Page::Setup)
         qWarning("not on the setup page");
     return f;
 }
@@ -84,14 +84,14 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
 void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().currentStep), 3);
-    QVERIFY(w.buttons[1]->isVisible());
-    QVERIFY(w.buttons[2]->isVisible());
-    QCOMPARE(w.buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.fields[1]->text(), Website);
-    QCOMPARE(w.fields[2]->text(), Competitors);
-    QCOMPARE(w.fields[0]->text(), Email);
-    QCOMPARE(w.fields[4]->text(), Password);
+    QCOMPARE(f.state().currentStep, Page::Setup);
+    QVERIFY(w.buttons[Button::Continue]->isVisible());
+    QVERIFY(w.buttons[Button::Previous]->isVisible());
+    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.fields[Field::Website]->text(), Website);
+    QCOMPARE(w.fields[Field::Competitors]->text(), Competitors);
+    QCOMPARE(w.fields[Field::Email]->text(), Email);
+    QCOMPARE(w.fields[Field::Password]->text(), Password);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), Email);
     QVERIFY(!f.state().orderAccepted);
     QVERIFY(!f.wizard->hasBrowser());
@@ -136,7 +136,7 @@ void TestBrokenInstall::unusableModule()
 
     // Twice: a second ANALYSE! tries the module again and says the same.
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        f->click(1);
+        f->click(Button::Continue);
         QCOMPARE(f->messageBox.asked.size(), attempt);
         const FakeMessageBox::Question &said = f->messageBox.asked.last();
         QCOMPARE(said.title, QStringLiteral("Installation Incomplete?"));
@@ -200,7 +200,7 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     });
 
     // Were the engine started, it would end this whole process (as root) or place the order.
-    f->click(1);
+    f->click(Button::Continue);
     QCOMPARE(f->messageBox.asked.size(), 1);
     const FakeMessageBox::Question &said = f->messageBox.asked.last();
     QCOMPARE(said.title, QStringLiteral("Running As Root?"));
@@ -212,7 +212,7 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
 
     // Started as the engine allows, the same wizard places the order with everything it kept.
     host.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    f->click(1);
+    f->click(Button::Continue);
     QVERIFY2(f->messageBox.asked.size() == 1, qPrintable(f->messageBox.asked.last().title));
     QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();

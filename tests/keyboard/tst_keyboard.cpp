@@ -103,43 +103,43 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == &w);
 
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 1);
+    QCOMPARE(f.state().currentStep, Page::Website);
     // The hint counts as empty, as for a click.
     key(f, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
-    QCOMPARE(int(f.state().currentStep), 1);
+    QCOMPARE(f.state().currentStep, Page::Website);
 
     // Tab reaches the website field, whose hint goes as it takes the focus.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.fields[1]->widget());
-    QCOMPARE(w.fields[1]->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.fields[Field::Website]->widget());
+    QCOMPARE(w.fields[Field::Website]->text(), QString());
     type(f, QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 2);
+    QCOMPARE(f.state().currentStep, Page::Competitors);
 
     // The competitor list, one line each, then the check box after it.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.fields[2]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.fields[Field::Competitors]->widget());
     for (int i = 0; i < Competitors.size(); ++i) {
         if (i > 0)
             key(f, Qt::Key_Return);
         type(f, Competitors[i]);
     }
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.checks[0]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.checks[Check::TrayPopup]->widget());
     key(f, Qt::Key_Space);
-    QCOMPARE(w.checks[0]->value(), 0);
+    QCOMPARE(w.checks[Check::TrayPopup]->value(), 0);
     key(f, Qt::Key_N, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 3);
+    QCOMPARE(f.state().currentStep, Page::Setup);
 
     // E-mail, then password: the order of the fields is the design's.
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.fields[0]->widget());
-    QCOMPARE(w.fields[0]->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.fields[Field::Email]->widget());
+    QCOMPARE(w.fields[Field::Email]->text(), QString());
     type(f, QStringLiteral("me@my-shop.example"));
     key(f, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), w.fields[4]->widget());
+    QCOMPARE(QApplication::focusWidget(), w.fields[Field::Password]->widget());
     type(f, QStringLiteral("secret1"));
     key(f, Qt::Key_N, Qt::AltModifier); // ANALYSE!
 
@@ -151,8 +151,8 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(sent.at(QStringLiteral("Item7")), QStringLiteral("secret1"));
     QVERIFY(f.state().orderAccepted);
 
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 5, 60000);
-    QCOMPARE(w.fields[3]->text(), QStringLiteral("TVK-KEYS"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.state().currentStep, Page::Complete, 60000);
+    QCOMPARE(w.fields[Field::OrderId]->text(), QStringLiteral("TVK-KEYS"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-KEYS"));
     key(f, Qt::Key_N, Qt::AltModifier); // Finish
     QCOMPARE(f.app.endCount, 1);
@@ -167,48 +167,48 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
     WizardWindow &w = f.window();
     // Previous is hidden on the first page.
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 0);
+    QCOMPARE(f.state().currentStep, Page::Introduction);
     key(f, Qt::Key_N, Qt::AltModifier);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 0);
+    QCOMPARE(f.state().currentStep, Page::Introduction);
 
     key(f, Qt::Key_N, Qt::AltModifier);
     // The key follows the button, not the page: a hidden button's key is dead wherever it is hidden.
-    w.buttons[2]->setVisible(false);
+    w.buttons[Button::Previous]->setVisible(false);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 1);
-    w.buttons[2]->setVisible(true);
+    QCOMPARE(f.state().currentStep, Page::Website);
+    w.buttons[Button::Previous]->setVisible(true);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 0);
+    QCOMPARE(f.state().currentStep, Page::Introduction);
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
+    w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.fields[2]->setText(Competitors.join(QStringLiteral("\r\n")));
+    w.fields[Field::Competitors]->setText(Competitors.join(QStringLiteral("\r\n")));
     key(f, Qt::Key_N, Qt::AltModifier);
-    w.fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    w.fields[4]->setText(QStringLiteral("secret1"));
+    w.fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    w.fields[Field::Password]->setText(QStringLiteral("secret1"));
 
     // While the order is being placed, Continue and Previous are hidden and their keys do nothing.
     int pressedDuringExchange = 0;
     f.app.onPump = [&] {
         if (pressedDuringExchange++ > 0)
             return;
-        QCOMPARE(int(f.state().currentStep), 4);
-        QVERIFY(!w.buttons[1]->isVisible());
+        QCOMPARE(f.state().currentStep, Page::Analysing);
+        QVERIFY(!w.buttons[Button::Continue]->isVisible());
         key(f, Qt::Key_N, Qt::AltModifier);
         key(f, Qt::Key_P, Qt::AltModifier);
-        QCOMPARE(int(f.state().currentStep), 4);
+        QCOMPARE(f.state().currentStep, Page::Analysing);
     };
     key(f, Qt::Key_N, Qt::AltModifier);
     QVERIFY(pressedDuringExchange > 0);
     f.app.onPump = nullptr;
-    QCOMPARE(int(f.state().currentStep), 4);
+    QCOMPARE(f.state().currentStep, Page::Analysing);
     QCOMPARE(f.browser->navigations.size(), 1);
     QCOMPARE(f.browser->submissions.size(), 1);
     // And after it, while the analysis is counted down.
     key(f, Qt::Key_N, Qt::AltModifier);
     key(f, Qt::Key_P, Qt::AltModifier);
-    QCOMPARE(int(f.state().currentStep), 4);
+    QCOMPARE(f.state().currentStep, Page::Analysing);
     QCOMPARE(f.browser->navigations.size(), 1);
     QVERIFY(f.messageBox.asked.isEmpty());
 }
@@ -242,7 +242,7 @@ void TestKeyboard::helpAndCancelKeys()
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
     key(f, Qt::Key_F1);
     QTRY_COMPARE_WITH_TIMEOUT(helpWindows(), 1, Deadline);
-    QCOMPARE(int(f.state().currentStep), 0);
+    QCOMPARE(f.state().currentStep, Page::Introduction);
 
     f.window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), Deadline));
@@ -299,20 +299,21 @@ void TestKeyboard::namesAndDescriptions()
     WizardFixture f;
     start(f);
     WizardWindow &w = f.window();
+    // The control's name carries its index, as its object name does.
     const int index = control.back().isDigit() ? control.back().digitValue() : -1;
     QWidget *widget = nullptr;
     if (control.startsWith(QLatin1String("FormImage")))
-        widget = w.buttons[size_t(index)]->widget();
+        widget = w.buttons[Button(index)]->widget();
     else if (control.startsWith(QLatin1String("FrameText")))
-        widget = w.fields[size_t(index)]->widget();
+        widget = w.fields[Field(index)]->widget();
     else if (control == QLatin1String("FrameCheck0"))
-        widget = w.checks[0]->widget();
+        widget = w.checks[Check::TrayPopup]->widget();
     else if (control == QLatin1String("FrameDragbox"))
         widget = w.previewBox->widget();
     else if (control.startsWith(QLatin1String("DragArrow")))
-        widget = w.previewArrows[size_t(index)]->widget();
+        widget = w.previewArrows[Arrow(index)]->widget();
     else if (control.startsWith(QLatin1String("FrameImage")))
-        widget = w.illustrations[size_t(index)]->widget();
+        widget = w.illustrations[Illustration(index)]->widget();
     QVERIFY(widget);
     QAccessibleInterface *iface = accessible(widget);
     QVERIFY(iface);
@@ -325,9 +326,9 @@ void TestKeyboard::namesAndDescriptions()
         QCOMPARE(int(iface->role()), role);
     // Each button's tool tip names its key.
     if (control.startsWith(QLatin1String("FormImage")) && index > 0) {
-        const QString key = KeyboardAccess::keyFor(index).toString(QKeySequence::NativeText);
+        const QString key = KeyboardAccess::keyFor(Button(index)).toString(QKeySequence::NativeText);
         QVERIFY2(widget->toolTip().contains(key), qPrintable(widget->toolTip()));
-        QCOMPARE(w.buttonCaptions[size_t(index)]->widget()->toolTip(), widget->toolTip());
+        QCOMPARE(w.buttonCaptions[Button(index)]->widget()->toolTip(), widget->toolTip());
     }
 }
 
@@ -336,22 +337,22 @@ void TestKeyboard::continueIsNamedLikeItsCaption()
     WizardFixture f;
     start(f);
     WizardWindow &w = f.window();
-    QWidget *picture = w.buttons[1]->widget();
+    QWidget *picture = w.buttons[Button::Continue]->widget();
     auto check = [&](const QString &name) {
         QTRY_COMPARE_WITH_TIMEOUT(accessible(picture)->text(QAccessible::Name), name, Deadline);
         QVERIFY(picture->toolTip().startsWith(name + QStringLiteral(" (")));
     };
     check(QStringLiteral("Continue"));
-    f.wizard->pageChange(0, 3);
-    w.buttonCaptions[1]->setCaption(QStringLiteral("ANALYSE!"));
+    f.wizard->pageChange(Page::Introduction, Page::Setup);
+    w.buttonCaptions[Button::Continue]->setCaption(QStringLiteral("ANALYSE!"));
     check(QStringLiteral("ANALYSE!"));
     const QString analyse = accessible(picture)->text(QAccessible::Description);
-    f.wizard->pageChange(3, 2);
-    w.buttonCaptions[1]->setCaption(QStringLiteral("Continue       "));
+    f.wizard->pageChange(Page::Setup, Page::Competitors);
+    w.buttonCaptions[Button::Continue]->setCaption(QStringLiteral("Continue       "));
     check(QStringLiteral("Continue"));
     QVERIFY(accessible(picture)->text(QAccessible::Description) != analyse);
-    f.wizard->pageChange(2, 5);
-    w.buttonCaptions[1]->setCaption(QStringLiteral("Finish"));
+    f.wizard->pageChange(Page::Competitors, Page::Complete);
+    w.buttonCaptions[Button::Continue]->setCaption(QStringLiteral("Finish"));
     check(QStringLiteral("Finish"));
 }
 
@@ -360,28 +361,27 @@ void TestKeyboard::screenReaderPressesPictureButtons()
     WizardFixture f;
     start(f);
     WizardWindow &w = f.window();
-    auto press = [&](int index) {
-        QAccessibleActionInterface *actions =
-            accessible(w.buttons[size_t(index)]->widget())->actionInterface();
+    auto press = [&](Button button) {
+        QAccessibleActionInterface *actions = accessible(w.buttons[button]->widget())->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
     };
-    press(1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 1, Deadline);
-    press(2);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.state().currentStep), 0, Deadline);
+    press(Button::Continue);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state().currentStep, Page::Website, Deadline);
+    press(Button::Previous);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state().currentStep, Page::Introduction, Deadline);
     // Previous is hidden again: pressing it does nothing, not even later. Presses are handled in turn, so
     // once the logo's press has been handled, so has this one.
-    press(2);
-    press(0);
+    press(Button::Previous);
+    press(Button::Logo);
     QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")},
                               Deadline);
-    QCOMPARE(int(f.state().currentStep), 0);
-    const QStringList keys = accessible(w.buttons[1]->widget())
+    QCOMPARE(f.state().currentStep, Page::Introduction);
+    const QStringList keys = accessible(w.buttons[Button::Continue]->widget())
                                  ->actionInterface()
                                  ->keyBindingsForAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(keys, QStringList{KeyboardAccess::keyFor(1).toString(QKeySequence::NativeText)});
+    QCOMPARE(keys, QStringList{KeyboardAccess::keyFor(Button::Continue).toString(QKeySequence::NativeText)});
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -88,10 +88,10 @@ void TestPreview::drag()
         onPreviewMoved(w, s, button, float(to.x()), float(to.y()));
         QCOMPARE(w.previewPicture->left(), float(place.x()));
         QCOMPARE(w.previewPicture->top(), float(place.y()));
-        QCOMPARE(w.previewArrows[0]->isVisible(), arrows[0]);
-        QCOMPARE(w.previewArrows[1]->isVisible(), arrows[1]);
-        QCOMPARE(w.previewArrows[2]->isVisible(), arrows[2]);
-        QCOMPARE(w.previewArrows[3]->isVisible(), arrows[3]);
+        QCOMPARE(w.previewArrows[Arrow::Up]->isVisible(), arrows[0]);
+        QCOMPARE(w.previewArrows[Arrow::Down]->isVisible(), arrows[1]);
+        QCOMPARE(w.previewArrows[Arrow::Left]->isVisible(), arrows[2]);
+        QCOMPARE(w.previewArrows[Arrow::Right]->isVisible(), arrows[3]);
         onPreviewReleased(w, s, button, 0, 0);
         QCOMPARE(s.drag.grabX, 0);
         QCOMPARE(s.drag.grabY, 0);
@@ -137,8 +137,8 @@ void TestPreview::centredWhenTheBoxIsWider()
     onPreviewMoved(w, s, 1, -5000, 0);
     // 6000.5 - 5400 = 600.5 rounds to the even 600.
     QCOMPARE(w.previewPicture->left(), 600.0f);
-    QVERIFY(!w.previewArrows[2]->isVisible());
-    QVERIFY(!w.previewArrows[3]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Left]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Right]->isVisible());
 }
 
 void TestPreview::equalWidthsGiveLeftZero()
@@ -149,13 +149,13 @@ void TestPreview::equalWidthsGiveLeftZero()
     onPreviewPressed(w, s, 1, 0, 0);
     onPreviewMoved(w, s, 1, -700, 0);
     QCOMPARE(w.previewPicture->left(), 0.0f);
-    QVERIFY(!w.previewArrows[2]->isVisible());
-    QVERIFY(!w.previewArrows[3]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Left]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Right]->isVisible());
 }
 
 void TestPreview::arrowsScroll_data()
 {
-    QTest::addColumn<int>("arrow");
+    QTest::addColumn<Arrow>("arrow");
     QTest::addColumn<float>("startLeft");
     QTest::addColumn<float>("startTop");
     QTest::addColumn<int>("dragOriginX");
@@ -163,18 +163,22 @@ void TestPreview::arrowsScroll_data()
     QTest::addColumn<float>("top");
 
     // Each tick nudges by 15 and then re-clamps with the pointer at (-15, 0).
-    QTest::newRow("up, after a buttonless move") << 0 << -1500.0f << -100.0f << -15 << -1500.0f << -85.0f;
-    QTest::newRow("up stops at the top") << 0 << -1500.0f << -10.0f << -15 << -1500.0f << 0.0f;
-    QTest::newRow("down") << 1 << 0.0f << -100.0f << -15 << 0.0f << -115.0f;
-    QTest::newRow("right moves 30 with the origin at 0") << 3 << -100.0f << 0.0f << 0 << -130.0f << 0.0f;
-    QTest::newRow("left stays with the origin at 0") << 2 << -100.0f << 0.0f << 0 << -100.0f << 0.0f;
-    QTest::newRow("left moves 15 after a buttonless move") << 2 << -100.0f << 0.0f << -15 << -85.0f << 0.0f;
-    QTest::newRow("right stops at the edge") << 3 << D + 10 << 0.0f << -15 << D << 0.0f;
+    QTest::newRow("up, after a buttonless move")
+        << Arrow::Up << -1500.0f << -100.0f << -15 << -1500.0f << -85.0f;
+    QTest::newRow("up stops at the top") << Arrow::Up << -1500.0f << -10.0f << -15 << -1500.0f << 0.0f;
+    QTest::newRow("down") << Arrow::Down << 0.0f << -100.0f << -15 << 0.0f << -115.0f;
+    QTest::newRow("right moves 30 with the origin at 0")
+        << Arrow::Right << -100.0f << 0.0f << 0 << -130.0f << 0.0f;
+    QTest::newRow("left stays with the origin at 0")
+        << Arrow::Left << -100.0f << 0.0f << 0 << -100.0f << 0.0f;
+    QTest::newRow("left moves 15 after a buttonless move")
+        << Arrow::Left << -100.0f << 0.0f << -15 << -85.0f << 0.0f;
+    QTest::newRow("right stops at the edge") << Arrow::Right << D + 10 << 0.0f << -15 << D << 0.0f;
 }
 
 void TestPreview::arrowsScroll()
 {
-    QFETCH(int, arrow);
+    QFETCH(Arrow, arrow);
     QFETCH(float, startLeft);
     QFETCH(float, startTop);
     QFETCH(int, dragOriginX);
@@ -185,7 +189,7 @@ void TestPreview::arrowsScroll()
     w.previewPicture->move(startLeft, startTop);
     s.drag.grabX = dragOriginX;
     onArrowPressed(w, s, arrow);
-    QCOMPARE(int(s.scrollDirection), arrow + 1);
+    QCOMPARE(int(s.scrollDirection), indexNumber(arrow) + 1);
     m_f->wizard->onTimerTick();
     QCOMPARE(w.previewPicture->left(), left);
     QCOMPARE(w.previewPicture->top(), top);
@@ -196,7 +200,7 @@ void TestPreview::arrowsScroll()
 void TestPreview::arrowSetsTheTimerPeriod()
 {
     WizardWindow &w = m_f->window();
-    QWidget *down = w.previewArrows[1]->widget();
+    QWidget *down = w.previewArrows[Arrow::Down]->widget();
     sendMouse(down, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, QPointF(5, 5));
     QCOMPARE(w.timer->interval(), 1);
     // Served at the classic desktop timer's pace: 64 ticks a second, not a thousand.

@@ -61,38 +61,41 @@ void TestRelayout::commonPartAtDesignSize()
     QCOMPARE(w.progressStrip->width(), 15120.0f);
     QCOMPARE(w.browserControl->width(), 13608.0f);
     QCOMPARE(w.browserControl->height(), 6750.0f);
-    QCOMPARE(w.labels[2]->width(), 12865.0f);
-    QCOMPARE(w.labels[3]->width(), 12865.0f);
+    QCOMPARE(w.labels[Label::HeaderText]->width(), 12865.0f);
+    QCOMPARE(w.labels[Label::HeaderTextShadow]->width(), 12865.0f);
     QCOMPARE(w.buttonBarBackground->top(), 9750.0f);
-    QCOMPARE(w.buttons[0]->left(), 13680.0f);
-    QCOMPARE(w.buttonCaptions[0]->left(), 13680.0f);
-    QCOMPARE(w.lines[0]->x2(), 15120.0f);
-    QCOMPARE(w.lines[1]->x2(), 15120.0f);
-    QCOMPARE(w.lines[2]->y1(), 9750.0f);
-    QCOMPARE(w.lines[2]->y2(), 9750.0f);
-    QCOMPARE(w.lines[2]->x2(), 15120.0f);
-    COMPARE_GEOMETRY(w.buttons[1], 12680, 10130, 2040, 420);
-    COMPARE_GEOMETRY(w.buttonCaptions[1], 12680, 10190, 2055, 375);
-    QCOMPARE(w.buttonIcons[1]->left(), 14210.0f);
-    COMPARE_GEOMETRY(w.buttons[2], 10240, 10130, 2040, 420);
-    QCOMPARE(w.buttonIcons[2]->left(), 10546.0f);
+    QCOMPARE(w.buttons[Button::Logo]->left(), 13680.0f);
+    QCOMPARE(w.buttonCaptions[Button::Logo]->left(), 13680.0f);
+    QCOMPARE(w.lines[Line::StripEdge]->x2(), 15120.0f);
+    QCOMPARE(w.lines[Line::StripEdgeLight]->x2(), 15120.0f);
+    QCOMPARE(w.lines[Line::ButtonBarEdge]->y1(), 9750.0f);
+    QCOMPARE(w.lines[Line::ButtonBarEdge]->y2(), 9750.0f);
+    QCOMPARE(w.lines[Line::ButtonBarEdge]->x2(), 15120.0f);
+    COMPARE_GEOMETRY(w.buttons[Button::Continue], 12680, 10130, 2040, 420);
+    COMPARE_GEOMETRY(w.buttonCaptions[Button::Continue], 12680, 10190, 2055, 375);
+    QCOMPARE(w.buttonIcons[Button::Continue]->left(), 14210.0f);
+    COMPARE_GEOMETRY(w.buttons[Button::Previous], 10240, 10130, 2040, 420);
+    QCOMPARE(w.buttonIcons[Button::Previous]->left(), 10546.0f);
     // Previous 400 to the left of Continue; Help 400 to the right of Cancel, whose left never moves.
-    QCOMPARE(w.buttons[1]->left() - (w.buttons[2]->left() + w.buttons[2]->width()), 400.0f);
-    COMPARE_GEOMETRY(w.buttons[3], 360, 10130, 1470, 420);
-    QCOMPARE(w.buttonCaptions[3]->top(), 10190.0f);
-    QCOMPARE(w.buttonIcons[3]->top(), 10190.0f);
-    COMPARE_GEOMETRY(w.buttons[4], 2230, 10130, 1470, 420);
-    QCOMPARE(w.buttonIcons[4]->left(), 3185.5f);
+    QCOMPARE(w.buttons[Button::Continue]->left() -
+                 (w.buttons[Button::Previous]->left() + w.buttons[Button::Previous]->width()),
+             400.0f);
+    COMPARE_GEOMETRY(w.buttons[Button::Cancel], 360, 10130, 1470, 420);
+    QCOMPARE(w.buttonCaptions[Button::Cancel]->top(), 10190.0f);
+    QCOMPARE(w.buttonIcons[Button::Cancel]->top(), 10190.0f);
+    COMPARE_GEOMETRY(w.buttons[Button::Help], 2230, 10130, 1470, 420);
+    QCOMPARE(w.buttonIcons[Button::Help]->left(), 3185.5f);
     QCOMPARE(f.state().layoutWidth, 2520);
-    for (int k = 0; k < 6; ++k) {
-        COMPARE_GEOMETRY(w.stepMarkers[k], 2520 * k, 15, 2520, 180);
-        COMPARE_GEOMETRY(w.stepTitles[k], 2520 * k, 480, 2520, 375);
-        QCOMPARE(w.stepArrows[k]->left(), 2520.0f * k + 1148);
-        QCOMPARE(w.stepArrows[k]->top(), 180.0f);
+    for (Page page : every<Page>()) {
+        const int k = indexNumber(page);
+        COMPARE_GEOMETRY(w.stepMarkers[page], 2520 * k, 15, 2520, 180);
+        COMPARE_GEOMETRY(w.stepTitles[page], 2520 * k, 480, 2520, 375);
+        QCOMPARE(w.stepArrows[page]->left(), 2520.0f * k + 1148);
+        QCOMPARE(w.stepArrows[page]->top(), 180.0f);
     }
     // Never touched by the relayout.
-    COMPARE_GEOMETRY(w.labels[0], 240, 240, 9405, 405);
-    QCOMPARE(w.buttons[0]->top(), 345.0f);
+    COMPARE_GEOMETRY(w.labels[Label::HeaderTitle], 240, 240, 9405, 405);
+    QCOMPARE(w.buttons[Button::Logo]->top(), 345.0f);
     QCOMPARE(w.browserControl->left(), 0.0f);
     QCOMPARE(w.browserControl->top(), 2760.0f);
 }
@@ -103,24 +106,24 @@ void TestRelayout::introductionPageAtDesignSize()
     f.start();
     layoutAt(f, 15120, 10950);
     WizardWindow &w = f.window();
-    COMPARE_GEOMETRY(w.pages[0], 0, 2640, 15120, 7110);
-    QCOMPARE(w.labels[4]->width(), 14160.0f);
+    COMPARE_GEOMETRY(w.pages[Page::Introduction], 0, 2640, 15120, 7110);
+    QCOMPARE(w.labels[Label::IntroductionText]->width(), 14160.0f);
     COMPARE_GEOMETRY(w.previewBox, 480, 1560, 7536, 4970);
-    for (int i : {5, 6, 7}) {
-        QCOMPARE(w.labels[i]->left(), 8596.0f);
-        QCOMPARE(w.labels[i]->width(), 5944.0f);
+    for (Label label : {Label::SampleHeading, Label::SampleText, Label::SampleLegend}) {
+        QCOMPARE(w.labels[label]->left(), 8596.0f);
+        QCOMPARE(w.labels[label]->width(), 5944.0f);
     }
-    QCOMPARE(w.labels[7]->height(), 3150.0f);
+    QCOMPARE(w.labels[Label::SampleLegend]->height(), 3150.0f);
     // The preview at its start place, with the arrows around the box.
     COMPARE_GEOMETRY(w.previewPicture, 0, 0, 10800, 31530);
-    QVERIFY(!w.previewArrows[0]->isVisible());
-    QVERIFY(w.previewArrows[1]->isVisible());
-    QVERIFY(!w.previewArrows[2]->isVisible());
-    QVERIFY(w.previewArrows[3]->isVisible());
-    COMPARE_GEOMETRY(w.previewArrows[0], 2328, 1200, 3840, 300);
-    COMPARE_GEOMETRY(w.previewArrows[1], 2328, 6650, 3840, 300);
-    COMPARE_GEOMETRY(w.previewArrows[2], 120, 2125, 300, 3840);
-    COMPARE_GEOMETRY(w.previewArrows[3], 8136, 2125, 300, 3840);
+    QVERIFY(!w.previewArrows[Arrow::Up]->isVisible());
+    QVERIFY(w.previewArrows[Arrow::Down]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Left]->isVisible());
+    QVERIFY(w.previewArrows[Arrow::Right]->isVisible());
+    COMPARE_GEOMETRY(w.previewArrows[Arrow::Up], 2328, 1200, 3840, 300);
+    COMPARE_GEOMETRY(w.previewArrows[Arrow::Down], 2328, 6650, 3840, 300);
+    COMPARE_GEOMETRY(w.previewArrows[Arrow::Left], 120, 2125, 300, 3840);
+    COMPARE_GEOMETRY(w.previewArrows[Arrow::Right], 8136, 2125, 300, 3840);
 }
 
 void TestRelayout::pagesAtDesignSize()
@@ -130,38 +133,38 @@ void TestRelayout::pagesAtDesignSize()
     layoutAt(f, 15120, 10950);
     WizardWindow &w = f.window();
     // P.W = 15120, P.H = 7110 on every page.
-    f.wizard->pageChange(0, 1);
-    COMPARE_GEOMETRY(w.fieldFrames[1], 2000, 4621.5, 11120, 735);
-    COMPARE_GEOMETRY(w.fields[1], 2120, 4756.5, 10880, 460);
-    QCOMPARE(w.illustrations[0]->left(), 9365.0f);
-    QCOMPARE(w.labels[12]->left(), 9365.0f);
-    QCOMPARE(w.labels[11]->width(), 7965.0f);
-    COMPARE_GEOMETRY(w.labels[10], 2000, 4321.5, 7995, 300);
+    f.wizard->pageChange(Page::Introduction, Page::Website);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::Website], 2000, 4621.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[Field::Website], 2120, 4756.5, 10880, 460);
+    QCOMPARE(w.illustrations[Illustration::WebsiteCopy]->left(), 9365.0f);
+    QCOMPARE(w.labels[Label::PasteHint]->left(), 9365.0f);
+    QCOMPARE(w.labels[Label::WebsiteText]->width(), 7965.0f);
+    COMPARE_GEOMETRY(w.labels[Label::WebsiteTitle], 2000, 4321.5, 7995, 300);
 
-    f.wizard->pageChange(1, 2);
-    QCOMPARE(w.labels[14]->width(), 8160.0f);
-    COMPARE_GEOMETRY(w.fieldFrames[2], 720, 3720, 13680, 2670);
-    COMPARE_GEOMETRY(w.fields[2], 840, 3840, 13440, 2430);
-    QCOMPARE(w.checks[0]->left(), 9465.0f);
+    f.wizard->pageChange(Page::Website, Page::Competitors);
+    QCOMPARE(w.labels[Label::CompetitorsText]->width(), 8160.0f);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::Competitors], 720, 3720, 13680, 2670);
+    COMPARE_GEOMETRY(w.fields[Field::Competitors], 840, 3840, 13440, 2430);
+    QCOMPARE(w.checks[Check::TrayPopup]->left(), 9465.0f);
 
-    f.wizard->pageChange(2, 3);
-    QCOMPARE(w.labels[8]->width(), 13720.0f);
-    COMPARE_GEOMETRY(w.fieldFrames[0], 2000, 3199.5, 11120, 735);
-    COMPARE_GEOMETRY(w.fields[0], 2120, 3334.5, 10880, 460);
-    COMPARE_GEOMETRY(w.labels[9], 2000, 2899.5, 8000, 300);
-    COMPARE_GEOMETRY(w.fieldFrames[4], 2000, 4414.5, 11120, 735);
-    COMPARE_GEOMETRY(w.fields[4], 2120, 4514.5, 10880, 540);
-    COMPARE_GEOMETRY(w.labels[18], 2000, 4114.5, 7995, 300);
+    f.wizard->pageChange(Page::Competitors, Page::Setup);
+    QCOMPARE(w.labels[Label::SetupText]->width(), 13720.0f);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::Email], 2000, 3199.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[Field::Email], 2120, 3334.5, 10880, 460);
+    COMPARE_GEOMETRY(w.labels[Label::EmailTitle], 2000, 2899.5, 8000, 300);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::Password], 2000, 4414.5, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[Field::Password], 2120, 4514.5, 10880, 540);
+    COMPARE_GEOMETRY(w.labels[Label::PasswordTitle], 2000, 4114.5, 7995, 300);
 
-    f.wizard->pageChange(3, 4);
-    QCOMPARE(w.labels[15]->width(), 13720.0f);
+    f.wizard->pageChange(Page::Setup, Page::Analysing);
+    QCOMPARE(w.labels[Label::AnalysingText]->width(), 13720.0f);
     COMPARE_GEOMETRY(w.waitingRing, 6472.5, 3555, 2175, 1215);
 
-    f.wizard->pageChange(4, 5);
-    COMPARE_GEOMETRY(w.fieldFrames[3], 2000, 3555, 11120, 735);
-    COMPARE_GEOMETRY(w.fields[3], 2120, 3690, 10880, 460);
-    QCOMPARE(w.labels[17]->width(), 13720.0f);
-    COMPARE_GEOMETRY(w.labels[16], 2000, 3255, 8000, 300);
+    f.wizard->pageChange(Page::Analysing, Page::Complete);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::OrderId], 2000, 3555, 11120, 735);
+    COMPARE_GEOMETRY(w.fields[Field::OrderId], 2120, 3690, 10880, 460);
+    QCOMPARE(w.labels[Label::CompleteText]->width(), 13720.0f);
+    COMPARE_GEOMETRY(w.labels[Label::OrderIdTitle], 2000, 3255, 8000, 300);
 }
 
 void TestRelayout::largeWindow()
@@ -171,21 +174,21 @@ void TestRelayout::largeWindow()
     layoutAt(f, 36000, 24000);
     WizardWindow &w = f.window();
     // The headline never gets wider than 20000 twips.
-    QCOMPARE(w.labels[2]->width(), 20000.0f);
+    QCOMPARE(w.labels[Label::HeaderText]->width(), 20000.0f);
     QCOMPARE(f.state().layoutWidth, 6000);
-    QCOMPARE(w.stepMarkers[5]->left(), 30000.0f);
-    QCOMPARE(w.stepArrows[5]->left(), 32888.0f);
-    COMPARE_GEOMETRY(w.buttons[1], 33560, 23180, 2040, 420);
+    QCOMPARE(w.stepMarkers[Page::Complete]->left(), 30000.0f);
+    QCOMPARE(w.stepArrows[Page::Complete]->left(), 32888.0f);
+    COMPARE_GEOMETRY(w.buttons[Button::Continue], 33560, 23180, 2040, 420);
     QCOMPARE(w.buttonBarBackground->top(), 22800.0f);
     QCOMPARE(w.browserControl->height(), 19800.0f);
     // Page 0: P.H = 20160; box 0.6 * 35040 - 960 = 20064 wide.
     COMPARE_GEOMETRY(w.previewBox, 480, 1560, 20064, 18020);
     // The box is wider than the picture: centred, no side arrows.
     QCOMPARE(w.previewPicture->left(), 4632.0f);
-    QVERIFY(!w.previewArrows[2]->isVisible());
-    QVERIFY(!w.previewArrows[3]->isVisible());
-    f.wizard->pageChange(0, 2);
-    COMPARE_GEOMETRY(w.fieldFrames[2], 720, 3720, 34560, 15720);
+    QVERIFY(!w.previewArrows[Arrow::Left]->isVisible());
+    QVERIFY(!w.previewArrows[Arrow::Right]->isVisible());
+    f.wizard->pageChange(Page::Introduction, Page::Competitors);
+    COMPARE_GEOMETRY(w.fieldFrames[Field::Competitors], 720, 3720, 34560, 15720);
 }
 
 void TestRelayout::columnWidthRoundsHalvesToEven_data()
@@ -206,26 +209,28 @@ void TestRelayout::columnWidthRoundsHalvesToEven()
     f.start();
     layoutAt(f, width, 10950);
     QCOMPARE(f.state().layoutWidth, column);
-    QCOMPARE(f.window().stepMarkers[5]->left(), float(5 * column));
+    QCOMPARE(f.window().stepMarkers[Page::Complete]->left(), float(5 * column));
 }
 
 void TestRelayout::narrowWindowRefusesNegativeWidths_data()
 {
-    QTest::addColumn<int>("page");
-    QTest::newRow("website") << 1;
-    QTest::newRow("setup") << 3;
-    QTest::newRow("complete") << 5;
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<Field>("field");
+    QTest::newRow("website") << Page::Website << Field::Website;
+    QTest::newRow("setup") << Page::Setup << Field::Email;
+    QTest::newRow("complete") << Page::Complete << Field::OrderId;
 }
 
 void TestRelayout::narrowWindowRefusesNegativeWidths()
 {
-    QFETCH(int, page);
+    QFETCH(Page, page);
+    QFETCH(Field, field);
     WizardFixture f;
     f.start();
     layoutAt(f, 15120, 10950);
-    f.wizard->pageChange(0, page);
+    f.wizard->pageChange(Page::Introduction, page);
     WizardWindow &w = f.window();
-    const int glow = page == 1 ? 1 : page == 3 ? 0 : 3;
+    const Field glow = field;
     const Geometry before = geometryOf(w.fieldFrames[glow]);
     layoutAt(f, 3000, 10950);
     // The frame's Move asks for a width of -1000 and is refused whole; the field follows the frame as
@@ -237,14 +242,14 @@ void TestRelayout::narrowWindowRefusesNegativeWidths()
     QCOMPARE(w.fields[glow]->left(), before.left + 120);
     QCOMPARE(w.fields[glow]->width(), before.width - 240);
     QCOMPARE(w.pages[page]->width(), 3000.0f);
-    if (page == 1) {
-        QCOMPARE(w.illustrations[0]->left(), -2755.0f);
-        QCOMPARE(w.labels[12]->left(), -2755.0f);
-        QCOMPARE(w.labels[11]->width(), 7965.0f); // -4155 refused
+    if (page == Page::Website) {
+        QCOMPARE(w.illustrations[Illustration::WebsiteCopy]->left(), -2755.0f);
+        QCOMPARE(w.labels[Label::PasteHint]->left(), -2755.0f);
+        QCOMPARE(w.labels[Label::WebsiteText]->width(), 7965.0f); // -4155 refused
     }
     // Later steps of the common part ran all the same.
     QCOMPARE(f.state().layoutWidth, 500);
-    QCOMPARE(w.stepMarkers[5]->left(), 2500.0f);
+    QCOMPARE(w.stepMarkers[Page::Complete]->left(), 2500.0f);
 }
 
 void TestRelayout::zeroClientSize()
@@ -256,17 +261,17 @@ void TestRelayout::zeroClientSize()
     layoutAt(f, 0, 0);
     QCOMPARE(w.progressStrip->width(), 0.0f);
     QCOMPARE(w.browserControl->width(), 0.0f);
-    QCOMPARE(w.browserControl->height(), 6750.0f); // -4200 refused
-    QCOMPARE(w.labels[2]->width(), 12865.0f);      // -2255 refused
+    QCOMPARE(w.browserControl->height(), 6750.0f);            // -4200 refused
+    QCOMPARE(w.labels[Label::HeaderText]->width(), 12865.0f); // -2255 refused
     QCOMPARE(w.buttonBarBackground->top(), -1200.0f);
-    QCOMPARE(w.buttons[1]->left(), -2440.0f);
-    QCOMPARE(w.buttons[1]->top(), -820.0f);
+    QCOMPARE(w.buttons[Button::Continue]->left(), -2440.0f);
+    QCOMPARE(w.buttons[Button::Continue]->top(), -820.0f);
     QCOMPARE(f.state().layoutWidth, 0);
-    QCOMPARE(w.pages[0]->height(), 7110.0f); // -3840 refused
-    QCOMPARE(w.pages[0]->width(), 0.0f);
+    QCOMPARE(w.pages[Page::Introduction]->height(), 7110.0f); // -3840 refused
+    QCOMPARE(w.pages[Page::Introduction]->width(), 0.0f);
     // Back at a normal size everything is recomputed.
     layoutAt(f, 15120, 10950);
-    QCOMPARE(w.labels[2]->width(), 12865.0f);
+    QCOMPARE(w.labels[Label::HeaderText]->width(), 12865.0f);
     QCOMPARE(w.previewBox->width(), 7536.0f);
 }
 
@@ -275,19 +280,19 @@ void TestRelayout::onlyThePageInFrontIsLaidOut()
     WizardFixture f;
     f.start();
     layoutAt(f, 15120, 10950);
-    f.wizard->pageChange(0, 1);
-    f.wizard->pageChange(1, 2);
+    f.wizard->pageChange(Page::Introduction, Page::Website);
+    f.wizard->pageChange(Page::Website, Page::Competitors);
     WizardWindow &w = f.window();
-    const float websiteTop = w.fieldFrames[1]->top();
+    const float websiteTop = w.fieldFrames[Field::Website]->top();
     layoutAt(f, 20000, 13000);
     // Page 2 follows the new size; page 1 keeps the geometry it was last laid out with.
-    QCOMPARE(w.fieldFrames[2]->width(), 18560.0f);
-    QCOMPARE(w.fieldFrames[1]->top(), websiteTop);
-    QCOMPARE(w.pages[1]->width(), 15120.0f);
+    QCOMPARE(w.fieldFrames[Field::Competitors]->width(), 18560.0f);
+    QCOMPARE(w.fieldFrames[Field::Website]->top(), websiteTop);
+    QCOMPARE(w.pages[Page::Website]->width(), 15120.0f);
     // Going back lays page 1 out at the size of that moment.
-    f.wizard->pageChange(2, 1);
-    QCOMPARE(w.pages[1]->width(), 20000.0f);
-    QCOMPARE(w.fieldFrames[1]->top(), float(0.65 * 9160));
+    f.wizard->pageChange(Page::Competitors, Page::Website);
+    QCOMPARE(w.pages[Page::Website]->width(), 20000.0f);
+    QCOMPARE(w.fieldFrames[Field::Website]->top(), float(0.65 * 9160));
 }
 
 void TestRelayout::realResizeRunsTheRelayout()
@@ -298,7 +303,8 @@ void TestRelayout::realResizeRunsTheRelayout()
     QTRY_COMPARE_WITH_TIMEOUT(f.window().progressStrip->width(), 18000.0f, 30000);
     QCOMPARE(f.window().buttonBarBackground->top(), 12300.0f);
     // Twips apply to the widgets at 15 a pixel.
-    QCOMPARE(f.window().buttons[1]->widget()->geometry(), QRect(1200 - 136 - 27, 900 - 28 - 27, 136, 28));
+    QCOMPARE(f.window().buttons[Button::Continue]->widget()->geometry(),
+             QRect(1200 - 136 - 27, 900 - 28 - 27, 136, 28));
 }
 
 QTEST_MAIN(TestRelayout)

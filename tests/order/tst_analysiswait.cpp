@@ -1,5 +1,5 @@
 // The analysing page: the spinner's turns and the completion.
-#include "service/analysiswait.h"
+#include "order/analysiswait.h"
 #include "support/fakes.h"
 
 #include <QTest>
@@ -48,7 +48,7 @@ void TestAnalysisWait::spinnerTurnsOnePlacePerTick()
     for (int k = 0; k < 12; ++k)
         QCOMPARE(full[k], design[k]);
     QCOMPARE(full[12], full[11]);
-    QVERIFY(!w.waitingDots[12]->isVisible());
+    QVERIFY(!w.waitingDots[WaitingDot::Spare]->isVisible());
     QCOMPARE(f.state().completionTicks, 0); // nothing counted before acceptance
 }
 
@@ -63,9 +63,9 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
         };
     };
     f.start();
-    f.wizard->pageChange(0, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
+    f.wizard->pageChange(Page::Introduction, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
     const QList<qint64> design = ring(f.window());
     // Three ticks while the first order waits, then the user gives up.
     int ticks = 0;
@@ -73,14 +73,14 @@ void TestAnalysisWait::spinnerResumesAfterReturnToSetup()
         for (; ticks < 3; ++ticks)
             f.wizard->onTimerTick();
     };
-    f.click(1);
-    QCOMPARE(int(f.state().currentStep), 3);
+    f.click(Button::Continue);
+    QCOMPARE(f.state().currentStep, Page::Setup);
     QCOMPARE(f.window().timer->interval(), 50);
     const QList<qint64> paused = ring(f.window());
     QCOMPARE(paused[0], design[3]);
     // The next order's spinner goes on from there.
     ticks = 2;
-    f.click(1);
+    f.click(Button::Continue);
     QCOMPARE(ring(f.window())[0], design[4]);
     QCOMPARE(f.state().completionTicks, 0);
 }
@@ -107,39 +107,39 @@ void TestAnalysisWait::completionWritesAndShows()
     QFETCH(QString, sentence);
     WizardFixture f;
     f.start();
-    f.wizard->pageChange(0, 4);
-    f.window().buttons[1]->setVisible(false);
-    f.window().buttonCaptions[1]->setVisible(false);
-    f.window().buttonIcons[1]->setVisible(false);
+    f.wizard->pageChange(Page::Introduction, Page::Analysing);
+    f.window().buttons[Button::Continue]->setVisible(false);
+    f.window().buttonCaptions[Button::Continue]->setVisible(false);
+    f.window().buttonIcons[Button::Continue]->setVisible(false);
     f.window().timer->setInterval(50);
     f.state().orderAccepted = true;
     f.state().estimatedTime = estimate;
     f.state().orderId = id;
     for (int i = 1; i < 50; ++i) {
         analysisTick(f.window(), f.state(), f.settings, {});
-        QCOMPARE(int(f.state().currentStep), 4);
+        QCOMPARE(f.state().currentStep, Page::Analysing);
     }
     QVERIFY(f.settings.writes.isEmpty());
-    const qint64 before = f.window().waitingDots[0]->picture().cacheKey();
+    const qint64 before = f.window().waitingDots[WaitingDot(0)]->picture().cacheKey();
     f.wizard->onTimerTick();
     // The completing tick turns the spinner once more, then shows page 5.
-    QVERIFY(f.window().waitingDots[0]->picture().cacheKey() != before);
-    QCOMPARE(int(f.state().currentStep), 5);
+    QVERIFY(f.window().waitingDots[WaitingDot(0)]->picture().cacheKey() != before);
+    QCOMPARE(f.state().currentStep, Page::Complete);
     QCOMPARE(f.state().completionTicks, 50);
-    QVERIFY(f.window().pages[5]->isVisible());
-    QVERIFY(!f.window().pages[4]->isVisible());
-    QVERIFY(f.window().stepMarkers[5]->isVisible());
-    QVERIFY(!f.window().stepMarkers[4]->isVisible());
-    QCOMPARE(f.window().fields[3]->text(), id);
+    QVERIFY(f.window().pages[Page::Complete]->isVisible());
+    QVERIFY(!f.window().pages[Page::Analysing]->isVisible());
+    QVERIFY(f.window().stepMarkers[Page::Complete]->isVisible());
+    QVERIFY(!f.window().stepMarkers[Page::Analysing]->isVisible());
+    QCOMPARE(f.window().fields[Field::OrderId]->text(), id);
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), id);
-    QVERIFY2(f.window().labels[17]->caption().contains(sentence),
-             qPrintable(f.window().labels[17]->caption()));
-    QVERIFY(f.window().buttons[1]->isVisible());
-    QCOMPARE(f.window().buttonCaptions[1]->caption(), QStringLiteral("Finish"));
-    QVERIFY(!f.window().buttonIcons[1]->isVisible());
-    QVERIFY(!f.window().buttons[2]->isVisible());
+    QVERIFY2(f.window().labels[Label::CompleteText]->caption().contains(sentence),
+             qPrintable(f.window().labels[Label::CompleteText]->caption()));
+    QVERIFY(f.window().buttons[Button::Continue]->isVisible());
+    QCOMPARE(f.window().buttonCaptions[Button::Continue]->caption(), QStringLiteral("Finish"));
+    QVERIFY(!f.window().buttonIcons[Button::Continue]->isVisible());
+    QVERIFY(!f.window().buttons[Button::Previous]->isVisible());
     QVERIFY(!f.window().timer->isActive());
-    QCOMPARE(f.window().fieldFrames[3]->top(), 3555.0f); // laid out at completion
+    QCOMPARE(f.window().fieldFrames[Field::OrderId]->top(), 3555.0f); // laid out at completion
 }
 
 void TestAnalysisWait::emptyLastIdMeansNoSuffixNextTime()
@@ -148,7 +148,7 @@ void TestAnalysisWait::emptyLastIdMeansNoSuffixNextTime()
     {
         WizardFixture f;
         f.start();
-        f.wizard->pageChange(0, 4);
+        f.wizard->pageChange(Page::Introduction, Page::Analysing);
         f.state().orderAccepted = true;
         for (int i = 0; i < 50; ++i)
             f.wizard->onTimerTick();

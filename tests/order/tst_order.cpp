@@ -1,6 +1,6 @@
 // Orders placed by the real wizard through the real browser engine with the stand-in service.
+#include "order/orderexchange.h"
 #include "platform/qt/enginemodule.h"
-#include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"
 
@@ -60,7 +60,7 @@ private slots:
 private:
     // A wizard against `service`, on the setup page with valid input.
     std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort);
-    void pressAnalyse(WizardFixture &f) { f.click(1); }
+    void pressAnalyse(WizardFixture &f) { f.click(Button::Continue); }
 };
 
 std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPort)
@@ -71,14 +71,14 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
     // only waitLimit() is about that limit, with a service that never answers.
     f->wizard->exchange().setWaitLimitMs(GenerousWaitMs);
     f->start();
-    f->click(1);
-    f->window().fields[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
-    f->click(1);
-    f->window().fields[2]->setText(Competitors);
-    f->click(1);
-    f->window().fields[0]->setText(QStringLiteral(" me@my-shop.example "));
-    f->window().fields[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
-    if (int(f->state().currentStep) != 3)
+    f->click(Button::Continue);
+    f->window().fields[Field::Website]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
+    f->click(Button::Continue);
+    f->window().fields[Field::Competitors]->setText(Competitors);
+    f->click(Button::Continue);
+    f->window().fields[Field::Email]->setText(QStringLiteral(" me@my-shop.example "));
+    f->window().fields[Field::Password]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
+    if (f->state().currentStep != Page::Setup)
         qWarning("not on the setup page");
     return f;
 }
@@ -90,12 +90,12 @@ void TestOrder::acceptedOrderEndToEnd()
     auto f = wizardOnSetup(service.hostAndPort());
     pressAnalyse(*f);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
-    QCOMPARE(int(f->state().currentStep), 4);
+    QCOMPARE(f->state().currentStep, Page::Analysing);
     QVERIFY(f->state().orderAccepted);
     QCOMPARE(f->settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
 
     // The real timer completes the order 50 ticks later.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().currentStep), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->state().currentStep, Page::Complete, 60000);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
     const QJsonObject order = orders[0];
@@ -109,10 +109,11 @@ void TestOrder::acceptedOrderEndToEnd()
 
     const QString id = order.value("order").toString();
     QVERIFY(!id.isEmpty());
-    QCOMPARE(f->window().fields[3]->text(), id);
+    QCOMPARE(f->window().fields[Field::OrderId]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
-    QVERIFY(f->window().labels[17]->caption().contains(QStringLiteral("with your report in 3 days. During")));
-    QCOMPARE(f->window().buttonCaptions[1]->caption(), QStringLiteral("Finish"));
+    QVERIFY(f->window().labels[Label::CompleteText]->caption().contains(
+        QStringLiteral("with your report in 3 days. During")));
+    QCOMPARE(f->window().buttonCaptions[Button::Continue]->caption(), QStringLiteral("Finish"));
 }
 
 void TestOrder::outdatedVersion()
@@ -126,7 +127,7 @@ void TestOrder::outdatedVersion()
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
     QVERIFY(f->messageBox.asked[0].text.contains(QStringLiteral("a newer version (1.0.1) is availible?")));
     QCOMPARE(f->launcher.opened, QList<QString>{"http://www.tavik.example/downloads/"});
-    QCOMPARE(int(f->state().currentStep), 3);
+    QCOMPARE(f->state().currentStep, Page::Setup);
     QVERIFY(service.orders().isEmpty());
 }
 
@@ -138,9 +139,9 @@ void TestOrder::unreachableHostRetryThenCancel()
     pressAnalyse(*f);
     QCOMPARE(f->messageBox.asked.size(), 2);
     QCOMPARE(f->messageBox.asked[1].title, QStringLiteral("Connectivity Issues?"));
-    QCOMPARE(int(f->state().currentStep), 3);
-    QVERIFY(f->window().buttons[1]->isVisible());
-    QCOMPARE(f->window().buttonCaptions[1]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(f->state().currentStep, Page::Setup);
+    QVERIFY(f->window().buttons[Button::Continue]->isVisible());
+    QCOMPARE(f->window().buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
 }
 
 void TestOrder::titleDifferingInCase()
@@ -152,7 +153,7 @@ void TestOrder::titleDifferingInCase()
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
     QVERIFY(!f->state().orderAccepted);
-    QCOMPARE(int(f->state().currentStep), 3);
+    QCOMPARE(f->state().currentStep, Page::Setup);
 }
 
 void TestOrder::confirmationTitleAsItReads_data()
@@ -188,14 +189,14 @@ void TestOrder::confirmationTitleAsItReads()
     if (!accepted) {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-        QCOMPARE(int(f->state().currentStep), 3);
+        QCOMPARE(f->state().currentStep, Page::Setup);
         return;
     }
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     for (int i = 0; i < 50; ++i)
         f->wizard->onTimerTick();
-    QCOMPARE(int(f->state().currentStep), 5);
-    QCOMPARE(f->window().fields[3]->text(), id);
+    QCOMPARE(f->state().currentStep, Page::Complete);
+    QCOMPARE(f->window().fields[Field::OrderId]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
 }
 
@@ -210,8 +211,8 @@ void TestOrder::emptyIdentification()
     QVERIFY(f->state().orderAccepted);
     for (int i = 0; i < 50; ++i)
         f->wizard->onTimerTick();
-    QCOMPARE(int(f->state().currentStep), 5);
-    QCOMPARE(f->window().fields[3]->text(), QString());
+    QCOMPARE(f->state().currentStep, Page::Complete);
+    QCOMPARE(f->window().fields[Field::OrderId]->text(), QString());
     QVERIFY(f->settings.values.contains(QStringLiteral("Tavik Wizard/Menu/LastID")));
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), QString());
 }
@@ -229,7 +230,7 @@ void TestOrder::retryAfterFailedConfirmationReadsAfresh()
     QCOMPARE(orders.size(), 2);
     QVERIFY(orders[0].value("order") != orders[1].value("order"));
     QCOMPARE(f->state().orderId, orders[1].value("order").toString());
-    QCOMPARE(int(f->state().currentStep), 3);
+    QCOMPARE(f->state().currentStep, Page::Setup);
 }
 
 void TestOrder::valuesFilledByScript()
@@ -286,7 +287,7 @@ void TestOrder::waitLimit()
     QCOMPARE(f->app.endCount, 0);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-    QCOMPARE(int(f->state().currentStep), 3);
+    QCOMPARE(f->state().currentStep, Page::Setup);
     QVERIFY(!f->state().orderAccepted);
     QVERIFY(service.requestLog().contains(QStringLiteral("(endless)")));
     // It never gives up before the limit.
@@ -311,7 +312,7 @@ void TestOrder::cancelDuringWait()
     auto f = wizardOnSetup(service.hostAndPort());
     bool pressed = false;
     f->app.onPump = [&] {
-        if (f->state().currentStep != 4 || pressed ||
+        if (f->state().currentStep != Page::Analysing || pressed ||
             !service.requestLog().contains(QStringLiteral("(endless)")))
             return;
         pressed = true;
@@ -319,7 +320,7 @@ void TestOrder::cancelDuringWait()
         if (closeWindow)
             f->window().requestClose(CloseReason::User);
         else
-            f->click(3);
+            f->click(Button::Cancel);
     };
     pressAnalyse(*f);
     QCOMPARE(f->app.endCount, 1);

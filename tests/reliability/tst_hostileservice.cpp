@@ -3,9 +3,9 @@
 // megabytes long, and TLS that cannot be trusted. Whatever the service does, the wizard does not crash,
 // gives up once its wait limit has passed, shows the service's values as plain text, and sends the form
 // (and with it the password) to the service it was built for and nowhere else.
+#include "order/orderexchange.h"
 #include "platform/qt/enginemodule.h"
 #include "platform/qt/qtservices.h"
-#include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"
 
@@ -173,14 +173,14 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
         QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
-    f->click(1);
-    f->window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
-    f->click(1);
-    f->window().fields[2]->setText(Competitors);
-    f->click(1);
-    f->window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f->window().fields[4]->setText(Password);
-    if (int(f->state().currentStep) != 3)
+    f->click(Button::Continue);
+    f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
+    f->click(Button::Continue);
+    f->window().fields[Field::Competitors]->setText(Competitors);
+    f->click(Button::Continue);
+    f->window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f->window().fields[Field::Password]->setText(Password);
+    if (f->state().currentStep != Page::Setup)
         qWarning("not on the setup page");
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
@@ -190,13 +190,13 @@ qint64 TestHostileService::placeOrder(WizardFixture &f)
 {
     QElapsedTimer took;
     took.start();
-    f.click(1);
+    f.click(Button::Continue);
     return took.elapsed();
 }
 
 void TestHostileService::complete(WizardFixture &f)
 {
-    for (int i = 0; i < 50 && f.state().currentStep == 4; ++i)
+    for (int i = 0; i < 50 && f.state().currentStep == Page::Analysing; ++i)
         f.wizard->onTimerTick();
 }
 
@@ -264,14 +264,14 @@ void TestHostileService::faults()
     QCOMPARE(f->state().orderAccepted, accepted);
     if (accepted) {
         QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
-        QCOMPARE(int(f->state().currentStep), 4);
+        QCOMPARE(f->state().currentStep, Page::Analysing);
         complete(*f);
-        QCOMPARE(int(f->state().currentStep), 5);
+        QCOMPARE(f->state().currentStep, Page::Complete);
     } else {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().currentStep), 3);
-        QVERIFY(f->window().buttons[1]->isVisible());
+        QCOMPARE(f->state().currentStep, Page::Setup);
+        QVERIFY(f->window().buttons[Button::Continue]->isVisible());
     }
     // No window of the page's making appeared.
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
@@ -314,7 +314,7 @@ void TestHostileService::sentToAnotherHost()
     QVERIFY(!f->state().orderAccepted);
     QCOMPARE(f->messageBox.asked.size(), 1);
     QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-    QCOMPARE(int(f->state().currentStep), 3);
+    QCOMPARE(f->state().currentStep, Page::Setup);
     const QString log = elsewhere.requestLog();
     QVERIFY2(!log.contains(QLatin1String("POST")), qPrintable(log));
     QVERIFY2(elsewhere.orders().isEmpty(), "the other server recorded an order");
@@ -336,7 +336,7 @@ void TestHostileService::untrustedCertificate()
         QVERIFY(!f->state().orderAccepted);
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().currentStep), 3);
+        QCOMPARE(f->state().currentStep, Page::Setup);
     }
     QVERIFY2(tls.handshakes > 0, "the engine never tried the TLS server");
     QCOMPARE(tls.sessions, 0);
@@ -361,12 +361,12 @@ void TestHostileService::markupInValuesStaysText()
     StandInService service(orderServiceBinary());
     QVERIFY(service.start({QStringLiteral("--markup-values")}));
     auto f = wizardOnSetup(service.hostAndPort());
-    const QString designText = f->window().labels[17]->caption();
+    const QString designText = f->window().labels[Label::CompleteText]->caption();
     placeOrder(*f);
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     QVERIFY(f->state().orderAccepted);
     complete(*f);
-    QCOMPARE(int(f->state().currentStep), 5);
+    QCOMPARE(f->state().currentStep, Page::Complete);
 
     const QString estimate = f->state().estimatedTime;
     QVERIFY2(estimate.startsWith(QLatin1String("<b>3 days</b> & \"soon\" <script>")), qPrintable(estimate));
@@ -376,14 +376,14 @@ void TestHostileService::markupInValuesStaysText()
     QCOMPARE(f->state().orderId, id);
 
     // The identification field shows the identification, character for character.
-    QCOMPARE(f->window().fields[3]->text(), id);
+    QCOMPARE(f->window().fields[Field::OrderId]->text(), id);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
     // The completion text takes the estimate once, literally; its own "$TIME$" stays as it is.
     QString expected = designText;
     expected.replace(QStringLiteral("$TIME$"), estimate);
-    QCOMPARE(f->window().labels[17]->caption(), expected);
+    QCOMPARE(f->window().labels[Label::CompleteText]->caption(), expected);
     // What is drawn: the lines of the caption hold every character of the estimate, markup included.
-    QString drawn = f->window().labels[17]->label()->lines().join(QString());
+    QString drawn = f->window().labels[Label::CompleteText]->label()->lines().join(QString());
     QString wanted = estimate;
     drawn.remove(QLatin1Char(' '));
     wanted.remove(QLatin1Char(' '));
@@ -447,17 +447,18 @@ void TestHostileService::hugeEstimate()
     if (!accepted) {
         QCOMPARE(f->messageBox.asked.size(), 1);
         QCOMPARE(f->messageBox.asked[0].title, Connectivity);
-        QCOMPARE(int(f->state().currentStep), 3);
+        QCOMPARE(f->state().currentStep, Page::Setup);
         return;
     }
     QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
     QElapsedTimer took;
     took.start();
     complete(*f);
-    QCOMPARE(int(f->state().currentStep), 5);
+    QCOMPARE(f->state().currentStep, Page::Complete);
     f->window().repaint();
     qInfo("completion and a repaint took %lld ms", took.elapsed());
-    QVERIFY(f->window().labels[17]->caption().contains(QStringLiteral("with your report in 3 days 3 days")));
+    QVERIFY(f->window().labels[Label::CompleteText]->caption().contains(
+        QStringLiteral("with your report in 3 days 3 days")));
 }
 
 QTEST_MAIN(TestHostileService)

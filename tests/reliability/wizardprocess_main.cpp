@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <cstdio>
+#include <optional>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ private:
             say({{"event", "shown"},
                  {"pid", qint64(::getpid())},
                  {"title", w.windowTitle()},
-                 {"email", w.fields[0]->text()},
+                 {"email", w.fields[Field::Email]->text()},
                  {"window", qint64(w.winId())}});
         }
         if (!m_shown)
@@ -97,22 +98,30 @@ private:
         if (s.currentStep != m_step) {
             m_step = s.currentStep;
             QJsonObject at;
-            const char *buttons[] = {"logo", "continue", "previous", "cancel", "help"};
-            for (int i = 0; i < 5; ++i) {
-                if (w.buttons[size_t(i)]->isVisible())
-                    at.insert(QLatin1String(buttons[i]), centre(w.buttons[size_t(i)]->widget()));
+            const std::pair<Button, const char *> buttons[] = {{Button::Logo, "logo"},
+                                                               {Button::Continue, "continue"},
+                                                               {Button::Previous, "previous"},
+                                                               {Button::Cancel, "cancel"},
+                                                               {Button::Help, "help"}};
+            for (const auto &[button, name] : buttons) {
+                if (w.buttons[button]->isVisible())
+                    at.insert(QLatin1String(name), centre(w.buttons[button]->widget()));
             }
-            const char *fields[] = {"email", "website", "competitors", "id", "password"};
-            for (int i = 0; i < 5; ++i) {
-                QWidget *field = w.fields[size_t(i)]->widget();
+            const std::pair<Field, const char *> fields[] = {{Field::Email, "email"},
+                                                             {Field::Website, "website"},
+                                                             {Field::Competitors, "competitors"},
+                                                             {Field::OrderId, "id"},
+                                                             {Field::Password, "password"}};
+            for (const auto &[index, name] : fields) {
+                QWidget *field = w.fields[index]->widget();
                 if (field->isVisible())
-                    at.insert(QLatin1String(fields[i]), centre(field));
+                    at.insert(QLatin1String(name), centre(field));
             }
-            say({{"event", "step"}, {"step", int(m_step)}, {"at", at}});
+            say({{"event", "step"}, {"step", indexNumber(*m_step)}, {"at", at}});
         }
         if (s.competitorCount != m_captures) {
             m_captures = s.competitorCount;
-            const QStringList lines = w.fields[2]->text().split(QStringLiteral("\r\n"));
+            const QStringList lines = w.fields[Field::Competitors]->text().split(QStringLiteral("\r\n"));
             say({{"event", "capture"},
                  {"count", m_captures},
                  {"lines", int(lines.size())},
@@ -155,7 +164,7 @@ private:
     Wizard &m_wizard;
     QTimer m_timer;
     bool m_shown = false;
-    int m_step = -1;
+    std::optional<Page> m_step;
     int m_captures = 0;
     bool m_tray = false;
     bool m_accepted = false;
@@ -238,7 +247,7 @@ int main(int argc, char *argv[])
         if (holdCompletion) {
             TimerControl &timer = *wizard.window().timer;
             timer.onTick = [&wizard, tick = timer.onTick] {
-                if (!(wizard.state().orderAccepted && wizard.state().currentStep == 4))
+                if (!(wizard.state().orderAccepted && wizard.state().currentStep == Page::Analysing))
                     tick();
             };
         }

@@ -184,9 +184,9 @@ void WizardFixture::start()
 
 namespace {
 
-QWidget *buttonWidget(WizardWindow &w, int button, bool caption)
+QWidget *buttonWidget(WizardWindow &w, Button button, bool caption)
 {
-    return caption ? w.buttonCaptions[size_t(button)]->widget() : w.buttons[size_t(button)]->widget();
+    return caption ? w.buttonCaptions[button]->widget() : w.buttons[button]->widget();
 }
 
 void send(QWidget *target, QEvent::Type type, Qt::MouseButtons buttons)
@@ -198,14 +198,14 @@ void send(QWidget *target, QEvent::Type type, Qt::MouseButtons buttons)
 
 } // namespace
 
-void WizardFixture::click(int button, bool caption)
+void WizardFixture::click(Button button, bool caption)
 {
     QWidget *target = buttonWidget(window(), button, caption);
     send(target, QEvent::MouseButtonPress, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
-void WizardFixture::doubleClick(int button, bool caption)
+void WizardFixture::doubleClick(Button button, bool caption)
 {
     QWidget *target = buttonWidget(window(), button, caption);
     send(target, QEvent::MouseButtonPress, Qt::LeftButton);

@@ -165,9 +165,9 @@ struct WizardFixture {
     // Shows the window (Load and the first relayout run) and waits until it is exposed.
     void start();
     // Clicks a button's picture (or caption) like a user: press and release.
-    void click(int button, bool caption = false);
+    void click(Button button, bool caption = false);
     // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
-    void doubleClick(int button, bool caption = false);
+    void doubleClick(Button button, bool caption = false);
 };
 
 } // namespace tavik::test

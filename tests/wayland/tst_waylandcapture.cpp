@@ -80,10 +80,10 @@ private slots:
         WizardFixture f(WizardFixture::testConfig(), platform.platform().clipboard);
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(f.window().isActiveWindow(), PatienceMs);
-        f.click(1);
-        f.window().fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-        f.click(1);
-        QCOMPARE(f.state().currentStep, 2);
+        f.click(Button::Continue);
+        f.window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.click(Button::Continue);
+        QCOMPARE(f.state().currentStep, Page::Competitors);
 
         // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
         QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
@@ -97,7 +97,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(f.state().competitorCount, i, PatienceMs);
         }
         QVERIFY(!f.window().isActiveWindow());
-        QCOMPARE(f.window().fields[2]->text().split(QStringLiteral("\r\n")), expected);
+        QCOMPARE(f.window().fields[Field::Competitors]->text().split(QStringLiteral("\r\n")), expected);
 
         // A source that never writes its text: the ticks go on answering, and the next copy is captured.
         QProcess *frozen = copy(qEnvironmentVariable("TAVIK_TEST_DATA_SOURCE"),
@@ -121,8 +121,8 @@ private slots:
 
         // Back on the wizard, the list goes on to the next page.
         QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
-        f.click(1);
-        QCOMPARE(f.state().currentStep, 3);
+        f.click(Button::Continue);
+        QCOMPARE(f.state().currentStep, Page::Setup);
     }
 };
 

@@ -111,12 +111,12 @@ private slots:
         QtPlatform platform;
         WizardFixture f(WizardFixture::testConfig(), platform.platform().clipboard);
         f.start();
-        f.click(Buttons::Continue);
-        QCOMPARE(f.state().currentStep, 1);
+        f.click(Button::Continue);
+        QCOMPARE(f.state().currentStep, Page::Website);
         QVERIFY(m_server.bodies.isEmpty()); // nothing is said before the competitor page looks
-        f.window().fields[Fields::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
-        f.click(Buttons::Continue);
-        QCOMPARE(f.state().currentStep, 2);
+        f.window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.click(Button::Continue);
+        QCOMPARE(f.state().currentStep, Page::Competitors);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_server.bodies.size(), 1, PatienceMs);
         QVERIFY2(m_server.bodies[0].contains(QStringLiteral("only while its window is in front")),
@@ -127,11 +127,11 @@ private slots:
         QStringList ten;
         for (int i = 1; i <= 10; ++i)
             ten << QStringLiteral("https://rival-%1.example/").arg(i);
-        f.window().fields[Fields::Competitors]->setText(ten.join(QStringLiteral("\r\n")));
-        f.click(Buttons::Continue);
-        QCOMPARE(f.state().currentStep, 3);
-        f.click(Buttons::Previous);
-        QCOMPARE(f.state().currentStep, 2);
+        f.window().fields[Field::Competitors]->setText(ten.join(QStringLiteral("\r\n")));
+        f.click(Button::Continue);
+        QCOMPARE(f.state().currentStep, Page::Setup);
+        f.click(Button::Previous);
+        QCOMPARE(f.state().currentStep, Page::Competitors);
         QTest::qWait(1500);
         QCOMPARE(m_server.bodies.size(), 1);
     }

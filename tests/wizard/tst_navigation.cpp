@@ -48,61 +48,61 @@ struct ButtonState {
     bool previousShown;
 };
 
-ButtonState expectedButtons(int page)
+ButtonState expectedButtons(Page page)
 {
     const QString cont = QStringLiteral("Continue       ");
     switch (page) {
-    case 0:
+    case Page::Introduction:
         return {true, cont, true, false};
-    case 1:
-    case 2:
+    case Page::Website:
+    case Page::Competitors:
         return {true, cont, true, true};
-    case 3:
+    case Page::Setup:
         return {true, QStringLiteral("ANALYSE!"), false, true};
-    case 4:
+    case Page::Analysing:
         return {false, QStringLiteral("ANALYSE!"), false, false};
     default:
         return {true, QStringLiteral("Finish"), false, false};
     }
 }
 
-void verifyPage(WizardFixture &f, int page)
+void verifyPage(WizardFixture &f, Page page)
 {
     WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().currentStep), page);
-    for (int k = 0; k < 6; ++k) {
+    QCOMPARE(f.state().currentStep, page);
+    for (Page k : every<Page>()) {
         QCOMPARE(w.pages[k]->isVisible(), k == page);
         QCOMPARE(w.stepMarkers[k]->isVisible(), k == page);
         QCOMPARE(w.stepArrows[k]->isVisible(), k == page);
         QVERIFY(w.stepTitles[k]->isVisible());
     }
     const ButtonState b = expectedButtons(page);
-    QCOMPARE(w.buttons[1]->isVisible(), b.continueShown);
-    QCOMPARE(w.buttonCaptions[1]->isVisible(), b.continueShown);
-    QCOMPARE(w.buttonCaptions[1]->caption(), b.continueCaption);
-    QCOMPARE(w.buttonIcons[1]->isVisible(), b.continueIcon);
-    QCOMPARE(w.buttons[2]->isVisible(), b.previousShown);
-    QCOMPARE(w.buttonCaptions[2]->isVisible(), b.previousShown);
-    QCOMPARE(w.buttonIcons[2]->isVisible(), b.previousShown);
-    for (int i : {0, 3, 4}) {
-        QVERIFY(w.buttons[i]->isVisible());
-        QVERIFY(w.buttonCaptions[i]->isVisible());
+    QCOMPARE(w.buttons[Button::Continue]->isVisible(), b.continueShown);
+    QCOMPARE(w.buttonCaptions[Button::Continue]->isVisible(), b.continueShown);
+    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), b.continueCaption);
+    QCOMPARE(w.buttonIcons[Button::Continue]->isVisible(), b.continueIcon);
+    QCOMPARE(w.buttons[Button::Previous]->isVisible(), b.previousShown);
+    QCOMPARE(w.buttonCaptions[Button::Previous]->isVisible(), b.previousShown);
+    QCOMPARE(w.buttonIcons[Button::Previous]->isVisible(), b.previousShown);
+    for (Button button : {Button::Logo, Button::Cancel, Button::Help}) {
+        QVERIFY(w.buttons[button]->isVisible());
+        QVERIFY(w.buttonCaptions[button]->isVisible());
     }
 }
 
 // Walks the wizard forward to `page` with valid input. Page 4 needs a browser that never completes.
-void goTo(WizardFixture &f, int page)
+void goTo(WizardFixture &f, Page page)
 {
     WizardWindow &w = f.window();
-    if (page >= 1)
-        f.click(1);
-    if (page >= 2) {
-        w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-        f.click(1);
+    if (page >= Page::Website)
+        f.click(Button::Continue);
+    if (page >= Page::Competitors) {
+        w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+        f.click(Button::Continue);
     }
-    if (page >= 3) {
-        w.fields[2]->setText(TenCompetitors);
-        f.click(1);
+    if (page >= Page::Setup) {
+        w.fields[Field::Competitors]->setText(TenCompetitors);
+        f.click(Button::Continue);
     }
 }
 
@@ -116,7 +116,7 @@ struct TickTraces {
     qsizetype trayCalls;
     qint64 spinner;
     std::int32_t completionTicks;
-    std::int16_t step;
+    Page step;
 
     bool operator==(const TickTraces &o) const
     {
@@ -130,8 +130,9 @@ struct TickTraces {
 TickTraces traces(WizardFixture &f)
 {
     WizardWindow &w = f.window();
-    return {w.previewPicture->top(),   w.previewPicture->left(), f.clipboard.reads,
-            w.fields[2]->text(),       f.tray.calls.size(),      w.waitingDots[0]->picture().cacheKey(),
+    return {w.previewPicture->top(),   w.previewPicture->left(),
+            f.clipboard.reads,         w.fields[Field::Competitors]->text(),
+            f.tray.calls.size(),       w.waitingDots[WaitingDot(0)]->picture().cacheKey(),
             f.state().completionTicks, f.state().currentStep};
 }
 
@@ -176,11 +177,11 @@ void TestNavigation::startsOnIntroduction()
 {
     WizardFixture f;
     f.start();
-    verifyPage(f, 0);
+    verifyPage(f, Page::Introduction);
     QCOMPARE(f.window().timer->interval(), 0);
     QVERIFY(!f.window().timer->isActive());
-    QVERIFY(!f.window().buttonIcons[0]->isVisible());
-    QVERIFY(!f.window().waitingDots[12]->isVisible());
+    QVERIFY(!f.window().buttonIcons[Button::Logo]->isVisible());
+    QVERIFY(!f.window().waitingDots[WaitingDot::Spare]->isVisible());
     for (auto *field : f.window().fields)
         QVERIFY(!field->widget()->hasFocus());
 }
@@ -189,22 +190,22 @@ void TestNavigation::walksForwardAndBack()
 {
     WizardFixture f;
     f.start();
-    goTo(f, 3);
-    verifyPage(f, 3);
-    f.click(2);
-    verifyPage(f, 2);
-    f.click(2, true);
-    verifyPage(f, 1);
-    f.click(2);
-    verifyPage(f, 0);
-    f.click(1, true);
-    verifyPage(f, 1);
+    goTo(f, Page::Setup);
+    verifyPage(f, Page::Setup);
+    f.click(Button::Previous);
+    verifyPage(f, Page::Competitors);
+    f.click(Button::Previous, true);
+    verifyPage(f, Page::Website);
+    f.click(Button::Previous);
+    verifyPage(f, Page::Introduction);
+    f.click(Button::Continue, true);
+    verifyPage(f, Page::Website);
     QVERIFY(f.messageBox.asked.isEmpty());
 }
 
 void TestNavigation::continueChecks_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<Page>("page");
     QTest::addColumn<QString>("field"); // the text put in the page's field(s)
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("title"); // empty: the page moves on
@@ -218,41 +219,47 @@ void TestNavigation::continueChecks_data()
     const QString hintSite = QStringLiteral("http://www.your-website.example/optional-sub-page.html");
     const QString hintMail = QStringLiteral("your.name@your-website.example");
 
-    QTest::newRow("website empty") << 1 << QString() << QString() << "Invalid Website?" << site;
-    QTest::newRow("website spaces") << 1 << "    " << QString() << "Invalid Website?" << site;
-    QTest::newRow("website hint") << 1 << hintSite << QString() << "Invalid Website?" << site;
+    QTest::newRow("website empty") << Page::Website << QString() << QString() << "Invalid Website?" << site;
+    QTest::newRow("website spaces") << Page::Website << "    " << QString() << "Invalid Website?" << site;
+    QTest::newRow("website hint") << Page::Website << hintSite << QString() << "Invalid Website?" << site;
     QTest::newRow("website hint with blanks")
-        << 1 << " " + hintSite + "  " << QString() << "Invalid Website?" << site;
-    QTest::newRow("website tab counts as text") << 1 << "\t" << QString() << QString() << QString();
-    QTest::newRow("website ok") << 1 << "www.my-shop.example" << QString() << QString() << QString();
+        << Page::Website << " " + hintSite + "  " << QString() << "Invalid Website?" << site;
+    QTest::newRow("website tab counts as text")
+        << Page::Website << "\t" << QString() << QString() << QString();
+    QTest::newRow("website ok") << Page::Website << "www.my-shop.example" << QString() << QString()
+                                << QString();
 
-    QTest::newRow("nine lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni" << QString()
+    QTest::newRow("nine lines") << Page::Competitors << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni"
+                                << QString() << "Not Enough Competitors?" << few;
+    QTest::newRow("ten lines") << Page::Competitors << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj"
+                               << QString() << QString() << QString();
+    QTest::newRow("nine lines and a trailing break")
+        << Page::Competitors << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n"
+        << QString() << QString() << QString();
+    QTest::newRow("empty lines count") << Page::Competitors << "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nx\r\ny"
+                                       << QString() << QString() << QString();
+    QTest::newRow("typed bars count")
+        << Page::Competitors << "a|b|c|d|e|f|g|h|i|j" << QString() << QString() << QString();
+    QTest::newRow("eight bars") << Page::Competitors << "a|b|c|d|e|f|g|h|i" << QString()
                                 << "Not Enough Competitors?" << few;
-    QTest::newRow("ten lines") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj" << QString()
-                               << QString() << QString();
-    QTest::newRow("nine lines and a trailing break") << 2 << "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n"
-                                                     << QString() << QString() << QString();
-    QTest::newRow("empty lines count")
-        << 2 << "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nx\r\ny" << QString() << QString() << QString();
-    QTest::newRow("typed bars count") << 2 << "a|b|c|d|e|f|g|h|i|j" << QString() << QString() << QString();
-    QTest::newRow("eight bars") << 2 << "a|b|c|d|e|f|g|h|i" << QString() << "Not Enough Competitors?" << few;
     QTest::newRow("breaks trimmed? no: only spaces")
-        << 2 << "  \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n  " << QString() << QString() << QString();
+        << Page::Competitors << "  \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n  " << QString() << QString()
+        << QString();
 
-    QTest::newRow("email empty") << 3 << QString() << "secret1"
+    QTest::newRow("email empty") << Page::Setup << QString() << "secret1"
                                  << "Invalid Email Address?" << mail;
-    QTest::newRow("email hint") << 3 << hintMail << "secret1"
+    QTest::newRow("email hint") << Page::Setup << hintMail << "secret1"
                                 << "Invalid Email Address?" << mail;
-    QTest::newRow("password five in blanks") << 3 << "me@my-shop.example"
+    QTest::newRow("password five in blanks") << Page::Setup << "me@my-shop.example"
                                              << "  abcde  "
                                              << "Invalid Password?" << pass;
-    QTest::newRow("password six") << 3 << "me@my-shop.example"
+    QTest::newRow("password six") << Page::Setup << "me@my-shop.example"
                                   << "abcdef" << QString() << QString();
 }
 
 void TestNavigation::continueChecks()
 {
-    QFETCH(int, page);
+    QFETCH(Page, page);
     QFETCH(QString, field);
     QFETCH(QString, password);
     QFETCH(QString, title);
@@ -268,21 +275,23 @@ void TestNavigation::continueChecks()
         };
     };
     f.app.onPump = [&] {
-        if (f.state().currentStep == 4 && !f.app.ending())
+        if (f.state().currentStep == Page::Analysing && !f.app.ending())
             f.app.endNow();
     };
     f.start();
     goTo(f, page);
-    QCOMPARE(int(f.state().currentStep), page);
+    QCOMPARE(f.state().currentStep, page);
     WizardWindow &w = f.window();
-    const int fieldIndex = page == 1 ? 1 : page == 2 ? 2 : 0;
+    const Field fieldIndex = page == Page::Website       ? Field::Website
+                             : page == Page::Competitors ? Field::Competitors
+                                                         : Field::Email;
     w.fields[fieldIndex]->setText(field);
-    w.fields[4]->setText(password);
+    w.fields[Field::Password]->setText(password);
     const QString before = w.fields[fieldIndex]->text();
-    f.click(1);
+    f.click(Button::Continue);
     if (title.isEmpty()) {
         QVERIFY(f.messageBox.asked.isEmpty());
-        QCOMPARE(int(f.state().currentStep), page + 1);
+        QCOMPARE(f.state().currentStep, Page(indexNumber(page) + 1));
     } else {
         QCOMPARE(f.messageBox.asked.size(), 1);
         QCOMPARE(f.messageBox.asked[0].title, title);
@@ -297,45 +306,50 @@ void TestNavigation::onlyTheEmailMessageWhenBothAreWrong()
 {
     WizardFixture f;
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QString());
-    f.window().fields[4]->setText(QStringLiteral("abc"));
-    f.click(1);
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QString());
+    f.window().fields[Field::Password]->setText(QStringLiteral("abc"));
+    f.click(Button::Continue);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Email Address?"));
 }
 
 void TestNavigation::doubleClicks_data()
 {
-    QTest::addColumn<int>("startPage");
-    QTest::addColumn<int>("button");
+    QTest::addColumn<Page>("startPage");
+    QTest::addColumn<Button>("button");
     QTest::addColumn<bool>("caption");
-    QTest::addColumn<int>("endPage");
+    QTest::addColumn<Page>("endPage");
     QTest::addColumn<QStringList>("titles");
 
-    QTest::newRow("continue on page 0") << 0 << 1 << false << 1 << QStringList{"Invalid Website?"};
-    QTest::newRow("continue caption on page 0") << 0 << 1 << true << 1 << QStringList{"Invalid Website?"};
-    QTest::newRow("previous on page 2") << 2 << 2 << false << 0 << QStringList{};
-    QTest::newRow("previous caption on page 3") << 3 << 2 << true << 1 << QStringList{};
-    QTest::newRow("cancel asks twice")
-        << 1 << 3 << false << 1 << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
+    QTest::newRow("continue on page 0") << Page::Introduction << Button::Continue << false << Page::Website
+                                        << QStringList{"Invalid Website?"};
+    QTest::newRow("continue caption on page 0")
+        << Page::Introduction << Button::Continue << true << Page::Website << QStringList{"Invalid Website?"};
+    QTest::newRow("previous on page 2")
+        << Page::Competitors << Button::Previous << false << Page::Introduction << QStringList{};
+    QTest::newRow("previous caption on page 3")
+        << Page::Setup << Button::Previous << true << Page::Website << QStringList{};
+    QTest::newRow("cancel asks twice") << Page::Website << Button::Cancel << false << Page::Website
+                                       << QStringList{"Cancel Tavik?", "Cancel Tavik?"};
     QTest::newRow("analyse without an e-mail asks twice")
-        << 3 << 1 << false << 3 << QStringList{"Invalid Email Address?", "Invalid Email Address?"};
+        << Page::Setup << Button::Continue << false << Page::Setup
+        << QStringList{"Invalid Email Address?", "Invalid Email Address?"};
 }
 
 void TestNavigation::doubleClicks()
 {
-    QFETCH(int, startPage);
-    QFETCH(int, button);
+    QFETCH(Page, startPage);
+    QFETCH(Button, button);
     QFETCH(bool, caption);
-    QFETCH(int, endPage);
+    QFETCH(Page, endPage);
     QFETCH(QStringList, titles);
 
     WizardFixture f;
     f.start();
     goTo(f, startPage);
     f.doubleClick(button, caption);
-    QCOMPARE(int(f.state().currentStep), endPage);
+    QCOMPARE(f.state().currentStep, endPage);
     QStringList asked;
     for (const auto &q : f.messageBox.asked)
         asked << q.title;
@@ -344,26 +358,26 @@ void TestNavigation::doubleClicks()
 
 void TestNavigation::cancel_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<Page>("page");
     QTest::addColumn<bool>("yes");
-    for (int page : {0, 1, 2, 3, 4, 5}) {
-        QTest::addRow("page %d, yes", page) << page << true;
-        QTest::addRow("page %d, no", page) << page << false;
+    for (Page page : every<Page>()) {
+        QTest::addRow("page %d, yes", indexNumber(page)) << page << true;
+        QTest::addRow("page %d, no", indexNumber(page)) << page << false;
     }
 }
 
 // Drives the wizard to any page, the analysing and complete pages through the scripted service.
 // `onAnalysing` runs while the order waits on page 4.
-static void reach(WizardFixture &f, int page, const std::function<void()> &onAnalysing = {})
+static void reach(WizardFixture &f, Page page, const std::function<void()> &onAnalysing = {})
 {
-    if (page <= 3) {
+    if (page <= Page::Setup) {
         goTo(f, page);
         return;
     }
     f.setUpBrowser = [page](ScriptedBrowser &b) {
         b.formPage = [page](int) {
             ScriptedBrowser::Page p = formPage();
-            p.loads = page == 5;
+            p.loads = page == Page::Complete;
             return p;
         };
         b.answerPage = [](int, const std::map<QString, QString> &) {
@@ -372,16 +386,16 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
     };
     auto ran = std::make_shared<bool>(false);
     f.app.onPump = [&f, ran, onAnalysing] {
-        if (f.state().currentStep == 4 && !*ran && onAnalysing) {
+        if (f.state().currentStep == Page::Analysing && !*ran && onAnalysing) {
             *ran = true;
             onAnalysing();
         }
     };
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
-    f.click(1);
-    if (page == 5) {
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.click(Button::Continue);
+    if (page == Page::Complete) {
         for (int i = 0; i < 50; ++i)
             f.wizard->onTimerTick();
     }
@@ -389,7 +403,7 @@ static void reach(WizardFixture &f, int page, const std::function<void()> &onAna
 
 void TestNavigation::cancel()
 {
-    QFETCH(int, page);
+    QFETCH(Page, page);
     QFETCH(bool, yes);
 
     WizardFixture f;
@@ -399,29 +413,29 @@ void TestNavigation::cancel()
     auto pressCancel = [&] {
         f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
         const int pumpsBefore = f.app.pumps;
-        f.click(3);
+        f.click(Button::Cancel);
         QCOMPARE(f.messageBox.asked.last().title, QStringLiteral("Cancel Tavik?"));
         QCOMPARE(f.messageBox.asked.last().text, question);
         QCOMPARE(f.messageBox.asked.last().buttons, MessageButtons::YesNo);
         QCOMPARE(f.app.pumps - pumpsBefore, yes ? 6 : 0);
         QCOMPARE(f.app.endCount, yes ? 1 : 0);
     };
-    if (page == 4) {
+    if (page == Page::Analysing) {
         bool pressed = false;
-        reach(f, 4, [&] {
+        reach(f, Page::Analysing, [&] {
             pressed = true;
             pressCancel();
             if (!yes)
                 f.app.endNow(); // lets the never-ending order go
         });
         QVERIFY(pressed);
-        QCOMPARE(int(f.state().currentStep), 4);
+        QCOMPARE(f.state().currentStep, Page::Analysing);
         return;
     }
     reach(f, page);
     const int interval = f.window().timer->interval();
     pressCancel();
-    QCOMPARE(int(f.state().currentStep), page);
+    QCOMPARE(f.state().currentStep, page);
     if (!yes) {
         verifyPage(f, page);
         QCOMPARE(f.window().timer->interval(), interval);
@@ -430,20 +444,21 @@ void TestNavigation::cancel()
 
 void TestNavigation::closeRequest_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<Page>("page");
     QTest::addColumn<bool>("sessionEnd");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("asks");
-    for (int page : {0, 1, 2, 3, 5}) {
-        QTest::addRow("page %d, yes", page) << page << false << true << (page != 5);
-        QTest::addRow("page %d, no", page) << page << false << false << (page != 5);
-        QTest::addRow("page %d, session end", page) << page << true << false << false;
+    for (Page page : {Page::Introduction, Page::Website, Page::Competitors, Page::Setup, Page::Complete}) {
+        const int n = indexNumber(page);
+        QTest::addRow("page %d, yes", n) << page << false << true << (page != Page::Complete);
+        QTest::addRow("page %d, no", n) << page << false << false << (page != Page::Complete);
+        QTest::addRow("page %d, session end", n) << page << true << false << false;
     }
 }
 
 void TestNavigation::closeRequest()
 {
-    QFETCH(int, page);
+    QFETCH(Page, page);
     QFETCH(bool, sessionEnd);
     QFETCH(bool, yes);
     QFETCH(bool, asks);
@@ -472,14 +487,15 @@ void TestNavigation::logoAndHelp()
 {
     WizardFixture f;
     f.start();
-    f.click(0);
-    f.click(0, true);
+    f.click(Button::Logo);
+    f.click(Button::Logo, true);
     QCOMPARE(f.launcher.opened, (QList<QString>{"http://www.tavik.example/", "http://www.tavik.example/"}));
-    verifyPage(f, 0);
-    QCOMPARE(f.window().buttonCaptions[0]->widget()->toolTip(), QStringLiteral("Visit www.tavik.example"));
+    verifyPage(f, Page::Introduction);
+    QCOMPARE(f.window().buttonCaptions[Button::Logo]->widget()->toolTip(),
+             QStringLiteral("Visit www.tavik.example"));
 
-    f.click(4);
-    f.click(4, true);
+    f.click(Button::Help);
+    f.click(Button::Help, true);
     int helps = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->windowTitle() == QStringLiteral("Tavik Help") && top->isVisible())
@@ -492,18 +508,19 @@ void TestNavigation::snapshotOnlyFromTheWebsitePage()
     WizardFixture f;
     f.start();
     f.clipboard.current = QStringLiteral("http://www.my-shop.example/");
-    goTo(f, 2);
+    goTo(f, Page::Competitors);
     QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
     f.wizard->onTimerTick();
-    QCOMPARE(f.window().fields[2]->text(), QString());
+    QCOMPARE(f.window().fields[Field::Competitors]->text(), QString());
 
-    f.window().fields[2]->setText(TenCompetitors);
-    f.click(1);
+    f.window().fields[Field::Competitors]->setText(TenCompetitors);
+    f.click(Button::Continue);
     f.clipboard.current = QStringLiteral("http://copied-on-setup.example/");
-    f.click(2);
+    f.click(Button::Previous);
     QCOMPARE(f.state().clipboard.seenText, QStringLiteral("http://www.my-shop.example/"));
     f.wizard->onTimerTick();
-    QVERIFY(f.window().fields[2]->text().endsWith(QStringLiteral("\r\nhttp://copied-on-setup.example/")));
+    QVERIFY(f.window().fields[Field::Competitors]->text().endsWith(
+        QStringLiteral("\r\nhttp://copied-on-setup.example/")));
 }
 
 void TestNavigation::timerIntervals()
@@ -523,8 +540,8 @@ void TestNavigation::timerIntervals()
     f.start();
     WizardWindow &w = f.window();
     TimerControl *timer = w.timer;
-    auto on = [&](int page, int interval) {
-        QCOMPARE(int(f.state().currentStep), page);
+    auto on = [&](Page page, int interval) {
+        QCOMPARE(f.state().currentStep, page);
         QCOMPARE(timer->interval(), interval);
         QCOMPARE(timer->isActive(), interval > 0);
     };
@@ -534,10 +551,11 @@ void TestNavigation::timerIntervals()
     auto idleTick = [&] {
         const TickTraces before = traces(f);
         f.wizard->onTimerTick();
-        QVERIFY2(traces(f) == before,
-                 qPrintable(QStringLiteral("a tick did work on page %1").arg(f.state().currentStep)));
+        QVERIFY2(
+            traces(f) == before,
+            qPrintable(QStringLiteral("a tick did work on page %1").arg(indexNumber(f.state().currentStep))));
     };
-    on(0, 0);
+    on(Page::Introduction, 0);
     {
         // The probe sees work: a tick on page 0 scrolls the preview.
         const TickTraces before = traces(f);
@@ -545,74 +563,75 @@ void TestNavigation::timerIntervals()
         QVERIFY(!(traces(f) == before));
     }
 
-    f.click(1); // Forward 0
-    on(1, 0);
+    f.click(Button::Continue); // Forward 0
+    on(Page::Website, 0);
     idleTick();
-    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/"));
-    f.click(1); // Forward 1
-    on(2, 500);
-    w.fields[2]->setText(TenCompetitors);
-    f.click(1); // Forward 2
-    on(3, 500);
+    w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
+    f.click(Button::Continue); // Forward 1
+    on(Page::Competitors, 500);
+    w.fields[Field::Competitors]->setText(TenCompetitors);
+    f.click(Button::Continue); // Forward 2
+    on(Page::Setup, 500);
     idleTick();
-    f.click(2); // Back 3
-    on(2, 500);
-    f.click(2); // Back 2
-    on(1, 500);
-    f.click(2); // Back 1: the timer runs on page 0 too
-    on(0, 500);
-    f.click(1);
-    f.click(1);
-    f.click(1);
-    on(3, 500);
+    f.click(Button::Previous); // Back 3
+    on(Page::Competitors, 500);
+    f.click(Button::Previous); // Back 2
+    on(Page::Website, 500);
+    f.click(Button::Previous); // Back 1: the timer runs on page 0 too
+    on(Page::Introduction, 500);
+    f.click(Button::Continue);
+    f.click(Button::Continue);
+    f.click(Button::Continue);
+    on(Page::Setup, 500);
 
-    w.fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    w.fields[4]->setText(QStringLiteral("secret1"));
-    f.click(1); // Forward 3, outdated, Return to Setup
+    w.fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    w.fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.click(Button::Continue); // Forward 3, outdated, Return to Setup
     QCOMPARE(f.messageBox.asked.size(), 1);
-    on(3, 50);
+    on(Page::Setup, 50);
     idleTick();
-    f.click(2); // Back 3 keeps 50 ms: the watcher looks at the clipboard every 50 ms
-    on(2, 50);
+    f.click(Button::Previous); // Back 3 keeps 50 ms: the watcher looks at the clipboard every 50 ms
+    on(Page::Competitors, 50);
     f.clipboard.current = QStringLiteral("http://rival.example/after-setup");
-    QTRY_VERIFY_WITH_TIMEOUT(w.fields[2]->text().endsWith(QStringLiteral("http://rival.example/after-setup")),
-                             30000);
-    f.click(1); // Forward 2 keeps whatever interval runs
-    on(3, 50);
-    f.click(2);
-    f.click(2);
-    on(1, 50);
-    f.click(1); // Forward 1 sets 500 ms again
-    on(2, 500);
-    f.click(1);
-    on(3, 500);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.fields[Field::Competitors]->text().endsWith(QStringLiteral("http://rival.example/after-setup")),
+        30000);
+    f.click(Button::Continue); // Forward 2 keeps whatever interval runs
+    on(Page::Setup, 50);
+    f.click(Button::Previous);
+    f.click(Button::Previous);
+    on(Page::Website, 50);
+    f.click(Button::Continue); // Forward 1 sets 500 ms again
+    on(Page::Competitors, 500);
+    f.click(Button::Continue);
+    on(Page::Setup, 500);
 
-    f.click(1); // Forward 3, accepted
-    on(4, 50);
+    f.click(Button::Continue); // Forward 3, accepted
+    on(Page::Analysing, 50);
     QVERIFY(f.state().orderAccepted);
-    for (int i = 0; i < 50 && f.state().currentStep == 4; ++i)
+    for (int i = 0; i < 50 && f.state().currentStep == Page::Analysing; ++i)
         f.wizard->onTimerTick();
-    on(5, 0);
+    on(Page::Complete, 0);
     idleTick();
 }
 
 void TestNavigation::trayRemovedWhenCompetitorPageIsLeft_data()
 {
-    QTest::addColumn<int>("button");
-    QTest::newRow("continue") << 1;
-    QTest::newRow("previous") << 2;
+    QTest::addColumn<Button>("button");
+    QTest::newRow("continue") << Button::Continue;
+    QTest::newRow("previous") << Button::Previous;
 }
 
 void TestNavigation::trayRemovedWhenCompetitorPageIsLeft()
 {
-    QFETCH(int, button);
+    QFETCH(Button, button);
     WizardFixture f;
     f.start();
-    goTo(f, 2);
+    goTo(f, Page::Competitors);
     f.clipboard.current = QStringLiteral("http://rival.example/page");
     f.wizard->onTimerTick();
     QVERIFY(f.state().trayShown);
-    f.window().fields[2]->setText(TenCompetitors);
+    f.window().fields[Field::Competitors]->setText(TenCompetitors);
     f.click(button);
     QVERIFY(!f.state().trayShown);
     QCOMPARE(f.tray.calls.last().message, TrayMessage::Delete);
@@ -622,7 +641,7 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
 {
     WizardFixture f;
     f.start();
-    goTo(f, 2);
+    goTo(f, Page::Competitors);
     f.clipboard.current = QStringLiteral("http://rival.example/one");
     f.wizard->onTimerTick();
     QVERIFY(f.state().trayShown);
@@ -636,7 +655,7 @@ void TestNavigation::noTrayIconSurvivesCancelPumps()
         }
     };
     f.messageBox.setNextAnswer(MessageAnswer::Yes);
-    f.click(3);
+    f.click(Button::Cancel);
     QCOMPARE(f.app.endCount, 1);
     // The icon goes before the first of the six pumps, and once more after them.
     QCOMPARE(shownAtPump, (QList<bool>{false, false, false, true, true, true}));
@@ -667,23 +686,23 @@ void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
         };
     };
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
     if (fromCompetitors)
-        f.click(2);
+        f.click(Button::Previous);
 
-    f.doubleClick(1, caption);
+    f.doubleClick(Button::Continue, caption);
     QVERIFY(f.messageBox.asked.isEmpty());
     if (fromCompetitors) {
         // The setup page, filled in earlier, comes to the front; its ANALYSE! was never pressed.
-        verifyPage(f, 3);
+        verifyPage(f, Page::Setup);
         QCOMPARE(f.browsersMade, 0);
         QCOMPARE(f.settings.value(QStringLiteral("Email")), QString());
-        f.click(1, caption);
+        f.click(Button::Continue, caption);
     }
     // One order, from ANALYSE! on the setup page.
-    verifyPage(f, 4);
+    verifyPage(f, Page::Analysing);
     QVERIFY(f.state().orderAccepted);
     QCOMPARE(f.browser->submissions.size(), 1);
 }
@@ -698,11 +717,11 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
         };
     };
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral(" me@my-shop.example "));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
-    f.click(1);
-    verifyPage(f, 4);
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral(" me@my-shop.example "));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.click(Button::Continue);
+    verifyPage(f, Page::Analysing);
     QVERIFY(f.state().orderAccepted);
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral(" me@my-shop.example "));
     QCOMPARE(f.window().timer->interval(), 50);
@@ -717,18 +736,19 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
 
     for (int i = 0; i < 49; ++i)
         f.wizard->onTimerTick();
-    QCOMPARE(int(f.state().currentStep), 4);
+    QCOMPARE(f.state().currentStep, Page::Analysing);
     f.wizard->onTimerTick();
-    verifyPage(f, 5);
-    QCOMPARE(f.window().fields[3]->text(), QStringLiteral("TVK-1"));
+    verifyPage(f, Page::Complete);
+    QCOMPARE(f.window().fields[Field::OrderId]->text(), QStringLiteral("TVK-1"));
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
-    QVERIFY(f.window().labels[17]->caption().contains(QStringLiteral("your report in 3 days. During")));
+    QVERIFY(f.window().labels[Label::CompleteText]->caption().contains(
+        QStringLiteral("your report in 3 days. During")));
     QCOMPARE(f.window().timer->interval(), 0);
     // Nothing needs the engine after completion.
     QTRY_VERIFY_WITH_TIMEOUT(f.browser.isNull(), 30000);
     QVERIFY(!f.wizard->hasBrowser());
 
-    f.click(1); // Finish
+    f.click(Button::Continue); // Finish
     QCOMPARE(f.app.endCount, 1);
     QVERIFY(f.messageBox.asked.isEmpty());
 }
@@ -759,20 +779,20 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
     };
     f.settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
-    f.click(1);
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.click(Button::Continue);
     QVERIFY(f.state().orderAccepted);
     // Some of the fifty ticks have passed, not all.
     for (int i = 0; i < 20; ++i)
         f.wizard->onTimerTick();
-    QCOMPARE(int(f.state().currentStep), 4);
+    QCOMPARE(f.state().currentStep, Page::Analysing);
     QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-1"));
 
     f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     if (how == QLatin1String("cancel"))
-        f.click(3);
+        f.click(Button::Cancel);
     else
         f.window().requestClose(how == QLatin1String("session") ? CloseReason::SessionEnd
                                                                 : CloseReason::User);
@@ -784,7 +804,7 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
     if (!ends) {
         for (int i = 0; i < 30; ++i)
             f.wizard->onTimerTick();
-        verifyPage(f, 5);
+        verifyPage(f, Page::Complete);
         QCOMPARE(f.settings.value(QStringLiteral("LastID")), QStringLiteral("TVK-1"));
     }
 }
@@ -808,11 +828,11 @@ void TestNavigation::outdatedVersion()
         b.formPage = [version](int) { return formPage(version); };
     };
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
     f.messageBox.setNextAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
-    f.click(1);
+    f.click(Button::Continue);
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Version Outdated?"));
     QCOMPARE(
@@ -824,7 +844,7 @@ void TestNavigation::outdatedVersion()
     // Not one of the user's values reaches the page, submitted or not.
     QCOMPARE(f.browser->writes, (QList<std::pair<QString, QString>>{}));
     QVERIFY(f.browser->submissions.isEmpty());
-    verifyPage(f, 3);
+    verifyPage(f, Page::Setup);
     QCOMPARE(f.window().timer->interval(), 50);
     QVERIFY(!f.state().orderAccepted);
 }
@@ -833,20 +853,20 @@ void TestNavigation::emailSavedWhateverTheOutcome_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("confirmation");
-    QTest::addColumn<int>("endPage");
+    QTest::addColumn<Page>("endPage");
     QTest::newRow("accepted") << "1.0.0"
-                              << "TVK-1" << 4;
+                              << "TVK-1" << Page::Analysing;
     QTest::newRow("outdated") << "1.0.1"
-                              << "TVK-1" << 3;
+                              << "TVK-1" << Page::Setup;
     QTest::newRow("not confirmed, given up") << "1.0.0"
-                                             << "Server Error" << 3;
+                                             << "Server Error" << Page::Setup;
 }
 
 void TestNavigation::emailSavedWhateverTheOutcome()
 {
     QFETCH(QString, version);
     QFETCH(QString, confirmation);
-    QFETCH(int, endPage);
+    QFETCH(Page, endPage);
     WizardFixture f;
     QList<QString> savedAtNavigation;
     f.setUpBrowser = [&](ScriptedBrowser &b) {
@@ -859,11 +879,11 @@ void TestNavigation::emailSavedWhateverTheOutcome()
         };
     };
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("  me@my-shop.example "));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
-    f.click(1);
-    QCOMPARE(int(f.state().currentStep), endPage);
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("  me@my-shop.example "));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.click(Button::Continue);
+    QCOMPARE(f.state().currentStep, endPage);
     // Saved as typed, before the exchange starts, and kept whatever its end.
     QCOMPARE(savedAtNavigation, QList<QString>{QStringLiteral("  me@my-shop.example ")});
     QCOMPARE(f.settings.value(QStringLiteral("Email")), QStringLiteral("  me@my-shop.example "));
@@ -881,12 +901,12 @@ void TestNavigation::connectivityRetryThenCancel()
         };
     };
     f.start();
-    goTo(f, 3);
-    f.window().fields[0]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[4]->setText(QStringLiteral("secret1"));
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
     f.messageBox.setNextAnswer(MessageAnswer::Retry);
     f.messageBox.setNextAnswer(MessageAnswer::Cancel);
-    f.click(1);
+    f.click(Button::Continue);
     QCOMPARE(f.messageBox.asked.size(), 2);
     for (const auto &q : f.messageBox.asked) {
         QCOMPARE(q.title, QStringLiteral("Connectivity Issues?"));
@@ -899,7 +919,7 @@ void TestNavigation::connectivityRetryThenCancel()
                                                      "https://api.tavik.example/version1.0.0/api.php"}));
     // The title differed only in case: not accepted.
     QCOMPARE(f.browser->submissions.size(), 1);
-    verifyPage(f, 3);
+    verifyPage(f, Page::Setup);
     QCOMPARE(f.browsersMade, 1);
 }
 
@@ -907,20 +927,20 @@ void TestNavigation::cancelDuringWaitEndsTheExchange()
 {
     WizardFixture f;
     f.start();
-    goTo(f, 2);
+    goTo(f, Page::Competitors);
     f.clipboard.current = QStringLiteral("http://rival.example/x");
     f.wizard->onTimerTick();
-    f.window().fields[2]->setText(TenCompetitors);
-    f.click(1);
+    f.window().fields[Field::Competitors]->setText(TenCompetitors);
+    f.click(Button::Continue);
     bool asked = false;
-    reach(f, 4, [&] {
+    reach(f, Page::Analysing, [&] {
         asked = true;
         f.messageBox.setNextAnswer(MessageAnswer::Yes);
-        f.click(3);
+        f.click(Button::Cancel);
     });
     QVERIFY(asked);
     QCOMPARE(f.app.endCount, 1);
-    QCOMPARE(int(f.state().currentStep), 4);
+    QCOMPARE(f.state().currentStep, Page::Analysing);
     QVERIFY(!f.state().orderAccepted);
 }
 
@@ -929,7 +949,7 @@ void TestNavigation::closeDuringWait()
     WizardFixture f;
     f.start();
     bool closed = false;
-    reach(f, 4, [&] {
+    reach(f, Page::Analysing, [&] {
         f.messageBox.setNextAnswer(MessageAnswer::Yes);
         closed = f.window().requestClose(CloseReason::User);
     });

@@ -20,7 +20,7 @@ namespace {
 const QString EmailHint = QStringLiteral("your.name@your-website.example");
 const QString SiteHint = QStringLiteral("http://www.your-website.example/optional-sub-page.html");
 
-void focusField(WizardFixture &f, int index)
+void focusField(WizardFixture &f, Field index)
 {
     f.window().fields[index]->widget()->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
@@ -98,10 +98,10 @@ void TestStartup::savedSettings()
     f.state().orderAccepted = true;
     f.start();
     QCOMPARE(f.window().windowTitle(), caption);
-    QCOMPARE(f.window().fields[0]->text(), emailText);
-    QCOMPARE(f.window().fields[0]->foreColor(), emailColor);
-    QCOMPARE(f.window().fields[1]->text(), SiteHint);
-    QCOMPARE(f.window().fields[1]->foreColor(), quint32(0xC0C0C0));
+    QCOMPARE(f.window().fields[Field::Email]->text(), emailText);
+    QCOMPARE(f.window().fields[Field::Email]->foreColor(), emailColor);
+    QCOMPARE(f.window().fields[Field::Website]->text(), SiteHint);
+    QCOMPARE(f.window().fields[Field::Website]->foreColor(), quint32(0xC0C0C0));
     QVERIFY(f.window().browserControl->isAtBack());
     QVERIFY(!f.state().orderAccepted);
     // The bottom strip shows the very picture of the window.
@@ -110,21 +110,25 @@ void TestStartup::savedSettings()
     // A saved e-mail that equals the hint is shown as input but still counts as empty, and is cleared
     // when the field is entered.
     if (email == EmailHint) {
-        f.wizard->pageChange(0, 3);
-        focusField(f, 0);
-        QCOMPARE(f.window().fields[0]->text(), QString());
+        f.wizard->pageChange(Page::Introduction, Page::Setup);
+        focusField(f, Field::Email);
+        QCOMPARE(f.window().fields[Field::Email]->text(), QString());
     }
 }
 
 void TestStartup::labelPass()
 {
     WizardFixture f;
-    f.window().labels[4]->setCaption(QStringLiteral("one<br />two<BR />three<br />four"));
+    f.window().labels[Label::IntroductionText]->setCaption(
+        QStringLiteral("one<br />two<BR />three<br />four"));
     f.start();
-    QCOMPARE(f.window().labels[4]->caption(), QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
+    QCOMPARE(f.window().labels[Label::IntroductionText]->caption(),
+             QStringLiteral("one\r\ntwo<BR />three\r\nfour"));
     // Every label is passed, the last ones too, and a double mark gives an empty line.
-    QVERIFY(f.window().labels[11]->caption().contains(QStringLiteral("itself.\r\n\r\nSee the illustration")));
-    QVERIFY(f.window().labels[14]->caption().contains(QStringLiteral("possible.\r\n\r\nTo make it easier")));
+    QVERIFY(f.window().labels[Label::WebsiteText]->caption().contains(
+        QStringLiteral("itself.\r\n\r\nSee the illustration")));
+    QVERIFY(f.window().labels[Label::CompetitorsText]->caption().contains(
+        QStringLiteral("possible.\r\n\r\nTo make it easier")));
     for (auto *label : f.window().labels)
         QVERIFY2(!label->caption().contains(QStringLiteral("<br />")),
                  qPrintable(label->widget()->objectName()));
@@ -137,15 +141,16 @@ void TestStartup::captionsAreLiteral()
     f.start();
     // Captions are drawn as plain text: the ampersand shows, markup is text.
     QVERIFY(f.window()
-                .labels[11]
+                .labels[Label::WebsiteText]
                 ->label()
                 ->lines()
                 .join(QLatin1Char(' '))
                 .contains(QStringLiteral("copy & paste")));
-    f.window().labels[17]->setCaption(QStringLiteral("<b>3 days</b>"));
-    QCOMPARE(f.window().labels[17]->label()->lines(), QStringList{QStringLiteral("<b>3 days</b>")});
+    f.window().labels[Label::CompleteText]->setCaption(QStringLiteral("<b>3 days</b>"));
+    QCOMPARE(f.window().labels[Label::CompleteText]->label()->lines(),
+             QStringList{QStringLiteral("<b>3 days</b>")});
     // Line breaks in a caption start new lines; words wrap within the label's width.
-    const QStringList lines = f.window().labels[11]->label()->lines();
+    const QStringList lines = f.window().labels[Label::WebsiteText]->label()->lines();
     QVERIFY(lines.size() > 3);
     QVERIFY(lines.contains(QString())); // the blank line of the double break
 }
@@ -154,12 +159,12 @@ void TestStartup::passwordAndIdentificationFields()
 {
     WizardFixture f;
     f.start();
-    QLineEdit *password = f.window().fields[4]->lineEdit();
+    QLineEdit *password = f.window().fields[Field::Password]->lineEdit();
     password->setText(QStringLiteral("secret"));
     QCOMPARE(password->displayText(), QString(6, QChar(0xB7)));
 
-    QLineEdit *id = f.window().fields[3]->lineEdit();
-    f.window().fields[3]->setText(QStringLiteral("TVK-42"));
+    QLineEdit *id = f.window().fields[Field::OrderId]->lineEdit();
+    f.window().fields[Field::OrderId]->setText(QStringLiteral("TVK-42"));
     QVERIFY(id->isReadOnly());
     id->selectAll();
     QCOMPARE(id->selectedText(), QStringLiteral("TVK-42"));
@@ -179,20 +184,20 @@ void TestStartup::picturesAndCursor()
     const Expect expected[] = {
         {w.picture(), {2240, 180}},
         {w.previewPicture->picture(), {720, 2102}},
-        {w.previewArrows[0]->picture(), {256, 20}},
-        {w.previewArrows[1]->picture(), {256, 20}},
-        {w.previewArrows[2]->picture(), {20, 256}},
-        {w.previewArrows[3]->picture(), {20, 256}},
-        {w.illustrations[0]->picture(), {337, 180}},
-        {w.illustrations[1]->picture(), {373, 195}},
-        {w.waitingDots[0]->picture(), {15, 15}},
-        {w.waitingDots[11]->picture(), {15, 15}},
-        {w.stepArrows[0]->picture(), {15, 12}},
-        {w.buttons[0]->picture(), {72, 72}},
-        {w.buttons[1]->picture(), {136, 28}},
-        {w.buttons[3]->picture(), {98, 28}},
-        {w.buttonIcons[1]->picture(), {19, 19}},
-        {w.buttonIcons[4]->picture(), {19, 19}},
+        {w.previewArrows[Arrow::Up]->picture(), {256, 20}},
+        {w.previewArrows[Arrow::Down]->picture(), {256, 20}},
+        {w.previewArrows[Arrow::Left]->picture(), {20, 256}},
+        {w.previewArrows[Arrow::Right]->picture(), {20, 256}},
+        {w.illustrations[Illustration::WebsiteCopy]->picture(), {337, 180}},
+        {w.illustrations[Illustration::CompetitorCopy]->picture(), {373, 195}},
+        {w.waitingDots[WaitingDot(0)]->picture(), {15, 15}},
+        {w.waitingDots[WaitingDot(11)]->picture(), {15, 15}},
+        {w.stepArrows[Page::Introduction]->picture(), {15, 12}},
+        {w.buttons[Button::Logo]->picture(), {72, 72}},
+        {w.buttons[Button::Continue]->picture(), {136, 28}},
+        {w.buttons[Button::Cancel]->picture(), {98, 28}},
+        {w.buttonIcons[Button::Continue]->picture(), {19, 19}},
+        {w.buttonIcons[Button::Help]->picture(), {19, 19}},
     };
     for (const Expect &e : expected) {
         QVERIFY(!e.picture.isNull());
@@ -203,14 +208,15 @@ void TestStartup::picturesAndCursor()
     QCOMPARE(w.previewPicture->height(), 2102.0f * 15);
     // The six blank spinner slots share one picture.
     for (int k = 7; k < 13; ++k)
-        QCOMPARE(w.waitingDots[k]->picture().cacheKey(), w.waitingDots[6]->picture().cacheKey());
+        QCOMPARE(w.waitingDots[WaitingDot(k)]->picture().cacheKey(),
+                 w.waitingDots[WaitingDot(6)]->picture().cacheKey());
     for (int size : {16, 24, 32, 48, 57, 72})
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(size, size)));
     const QCursor cursor = w.previewPicture->widget()->cursor();
     QCOMPARE(cursor.hotSpot(), QPoint(6, 0));
     QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
-    QCOMPARE(w.checks[0]->widget()->cursor().hotSpot(), QPoint(6, 0));
-    QCOMPARE(w.buttonCaptions[3]->widget()->cursor().hotSpot(), QPoint(6, 0));
+    QCOMPARE(w.checks[Check::TrayPopup]->widget()->cursor().hotSpot(), QPoint(6, 0));
+    QCOMPARE(w.buttonCaptions[Button::Cancel]->widget()->cursor().hotSpot(), QPoint(6, 0));
 }
 
 void TestStartup::configuredHosts()
@@ -220,27 +226,27 @@ void TestStartup::configuredHosts()
     WizardFixture f(config);
     f.start();
     QCOMPARE(f.window().windowTitle(), QStringLiteral("Tavik Wizard - powered by example.org"));
-    QVERIFY(f.window().labels[8]->caption().startsWith(
+    QVERIFY(f.window().labels[Label::SetupText]->caption().startsWith(
         QStringLiteral("The Tavik Wizard uses technology from Example.org and for this reason")));
-    QVERIFY(f.window().labels[15]->caption().endsWith(
+    QVERIFY(f.window().labels[Label::AnalysingText]->caption().endsWith(
         QStringLiteral("analysis details with shop.example.org. This should only take a moment...")));
     QCOMPARE(config.serviceAddress(), QStringLiteral("http://127.0.0.1:8080/version1.0.0/api.php"));
-    f.click(0);
+    f.click(Button::Logo);
     QCOMPARE(f.launcher.opened.value(0), QStringLiteral("http://shop.example.org/"));
 }
 
 void TestStartup::hints_data()
 {
-    QTest::addColumn<int>("field");
+    QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("typed");  // typed after entering (the hint cleared or not)
     QTest::addColumn<QString>("before"); // the text in the field before it is entered; "" = hint
     QTest::addColumn<QString>("afterEnter");
     QTest::addColumn<QString>("afterLeave");
     QTest::addColumn<quint32>("colorAfterLeave");
 
-    for (int field : {0, 1}) {
-        const QString hint = field == 0 ? EmailHint : SiteHint;
-        const char *name = field == 0 ? "email" : "website";
+    for (Field field : {Field::Email, Field::Website}) {
+        const QString hint = field == Field::Email ? EmailHint : SiteHint;
+        const char *name = field == Field::Email ? "email" : "website";
         QTest::addRow("%s: in and out", name)
             << field << QString() << QString() << QString() << hint << quint32(0xC0C0C0);
         QTest::addRow("%s: only spaces", name)
@@ -258,7 +264,7 @@ void TestStartup::hints_data()
 
 void TestStartup::hints()
 {
-    QFETCH(int, field);
+    QFETCH(Field, field);
     QFETCH(QString, typed);
     QFETCH(QString, before);
     QFETCH(QString, afterEnter);
@@ -267,7 +273,7 @@ void TestStartup::hints()
 
     WizardFixture f;
     f.start();
-    f.wizard->pageChange(0, field == 0 ? 3 : 1);
+    f.wizard->pageChange(Page::Introduction, field == Field::Email ? Page::Setup : Page::Website);
     TextBoxControl *box = f.window().fields[field];
     if (!before.isEmpty())
         box->setText(before);
@@ -286,17 +292,17 @@ void TestStartup::hintIgnoresOtherWindowsTakingFocus()
 {
     WizardFixture f;
     f.start();
-    f.wizard->pageChange(0, 1);
-    focusField(f, 1);
-    QCOMPARE(f.window().fields[1]->text(), QString());
+    f.wizard->pageChange(Page::Introduction, Page::Website);
+    focusField(f, Field::Website);
+    QCOMPARE(f.window().fields[Field::Website]->text(), QString());
     // Another window (a message box, another program) takes the focus and gives it back.
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QCoreApplication::sendEvent(f.window().fields[1]->widget(), &out);
-    QCOMPARE(f.window().fields[1]->text(), QString());
+    QCoreApplication::sendEvent(f.window().fields[Field::Website]->widget(), &out);
+    QCOMPARE(f.window().fields[Field::Website]->text(), QString());
     QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    f.window().fields[1]->setText(SiteHint);
-    QCoreApplication::sendEvent(f.window().fields[1]->widget(), &in);
-    QCOMPARE(f.window().fields[1]->text(), SiteHint);
+    f.window().fields[Field::Website]->setText(SiteHint);
+    QCoreApplication::sendEvent(f.window().fields[Field::Website]->widget(), &in);
+    QCOMPARE(f.window().fields[Field::Website]->text(), SiteHint);
 }
 
 void TestStartup::fieldsWithoutHints()
@@ -305,7 +311,9 @@ void TestStartup::fieldsWithoutHints()
     f.start();
     // The competitor list, the password and the order identification, each on its page. Blank text
     // would get a hint back, and empty text equals the empty tag: focus must touch neither.
-    const std::pair<int, int> fields[] = {{2, 2}, {3, 4}, {5, 3}};
+    const std::pair<Page, Field> fields[] = {{Page::Competitors, Field::Competitors},
+                                             {Page::Setup, Field::Password},
+                                             {Page::Complete, Field::OrderId}};
     for (const auto &[page, field] : fields) {
         f.wizard->pageChange(f.state().currentStep, page);
         TextBoxControl *box = f.window().fields[field];
@@ -333,15 +341,15 @@ void TestStartup::focusOrder()
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), 30000));
     QVERIFY(!f.window().focusWidget() || f.window().focusWidget() == &f.window());
 
-    f.wizard->pageChange(0, 3);
-    focusField(f, 0);
-    QTest::keyClick(f.window().fields[0]->widget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.window().fields[4]->widget());
+    f.wizard->pageChange(Page::Introduction, Page::Setup);
+    focusField(f, Field::Email);
+    QTest::keyClick(f.window().fields[Field::Email]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().fields[Field::Password]->widget());
 
-    f.wizard->pageChange(3, 2);
-    focusField(f, 2);
-    QTest::keyClick(f.window().fields[2]->widget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.window().checks[0]->widget());
+    f.wizard->pageChange(Page::Setup, Page::Competitors);
+    focusField(f, Field::Competitors);
+    QTest::keyClick(f.window().fields[Field::Competitors]->widget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window().checks[Check::TrayPopup]->widget());
 }
 
 void TestStartup::settingsReachTheDisk()

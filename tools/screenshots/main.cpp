@@ -37,11 +37,11 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
                     .arg(QLatin1String(PageNames[page]), suffix));
     };
     shot(0);
-    wizard.onButtonClicked(1);
-    w.fields[1]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
-    w.fields[1]->setForeColor(tavik::WizardWindow::InputColor);
+    wizard.onButtonClicked(Button::Continue);
+    w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
+    w.fields[Field::Website]->setForeColor(tavik::WizardWindow::InputColor);
     shot(1);
-    wizard.onButtonClicked(1);
+    wizard.onButtonClicked(Button::Continue);
     w.timer->setInterval(0);
     QStringList rivals;
     for (const char *host :
@@ -51,18 +51,18 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
           "www.linen-and-lace.example/", "www.urban-wear.example/spring-summer",
           "www.chic-market.example/catalogue?season=spring", "www.modern-muse.example/lookbook"})
         rivals << QStringLiteral("https://") + QLatin1String(host);
-    w.fields[2]->setText(rivals.join(QStringLiteral("\r\n")));
+    w.fields[Field::Competitors]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(2);
-    wizard.onButtonClicked(1);
-    w.fields[0]->setText(QStringLiteral("owner@my-shop.example"));
-    w.fields[0]->setForeColor(tavik::WizardWindow::InputColor);
-    w.fields[4]->setText(QStringLiteral("correct horse"));
+    wizard.onButtonClicked(Button::Continue);
+    w.fields[Field::Email]->setText(QStringLiteral("owner@my-shop.example"));
+    w.fields[Field::Email]->setForeColor(tavik::WizardWindow::InputColor);
+    w.fields[Field::Password]->setText(QStringLiteral("correct horse"));
     shot(3);
     // The order itself is not placed here: the analysing page as it looks while the service answers.
-    wizard.pageChange(3, 4);
+    wizard.pageChange(Page::Setup, Page::Analysing);
     for (int i : {1, 2})
         w.buttons[i]->setVisible(false), w.buttonCaptions[i]->setVisible(false);
-    w.buttonIcons[2]->setVisible(false);
+    w.buttonIcons[Button::Previous]->setVisible(false);
     for (int i = 0; i < 4; ++i)
         wizard.onTimerTick();
     shot(4);
@@ -83,7 +83,7 @@ void helpShot(const QString &dir)
     wizard.show();
     (void)QTest::qWaitForWindowExposed(&w);
     const QString suffix;
-    wizard.onButtonClicked(4);
+    wizard.onButtonClicked(Button::Help);
     QTest::qWait(300);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == QLatin1String("Tavik Help")) {
