@@ -192,6 +192,8 @@ void relayout(WizardWindow &w, WizardState &s)
         case Page::Complete:
             layoutComplete(w, pw, ph);
             break;
+        case Page::Count:
+            break;
         }
     }
 

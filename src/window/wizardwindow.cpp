@@ -3,6 +3,7 @@
 #include "model/designassets.h"
 #include "model/designtexts.h"
 #include "widgets/accessibility.h"
+#include "window/pagedesign.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -341,34 +342,6 @@ void WizardWindow::buildPages(const WizardConfig &config)
         pages[page]->setVisible(page == Page::Introduction);
     }
 
-    auto label = [&](Label index, Page page, float l, float t, float w, float h, const QString &text,
-                     const QFont &font, Qt::Alignment align = Qt::AlignLeft) {
-        auto *c =
-            new LabelControl(QStringLiteral("FormLabel"), indexNumber(index), pages[page]->widget(), this);
-        c->setGeometryTwips(l, t, w, h);
-        c->setCaption(text);
-        c->label()->setFont(font);
-        c->label()->setAlignment(align | Qt::AlignTop);
-        setTextColor(c->widget(), 0x00404040);
-        labels[index] = c;
-        return c;
-    };
-    auto glow = [&](Field index, Page page, bool rounded, quint32 border, float l, float t, float w,
-                    float h) {
-        fieldFrames[index] = new ShapeControl(QStringLiteral("FrameTextGlow"), indexNumber(index),
-                                              pages[page]->widget(), this, rounded, 0x00F8F8F8, border);
-        fieldFrames[index]->setGeometryTwips(l, t, w, h);
-    };
-    auto textBox = [&](Field index, Page page, float l, float t, float w, float h, bool multiLine) {
-        auto *c = new TextBoxControl(QStringLiteral("FrameText"), indexNumber(index), pages[page]->widget(),
-                                     this, multiLine);
-        c->setGeometryTwips(l, t, w, h);
-        QPalette pal = c->widget()->palette();
-        pal.setColor(QPalette::Base, colorFromBgr(0x00F8F8F8));
-        c->widget()->setPalette(pal);
-        fields[index] = c;
-        return c;
-    };
     auto image = [&](const QString &name, int index, QWidget *parentWidget, bool stretch, float l, float t,
                      float w, float h, const QString &file) {
         auto *c = new ImageControl(name, index, parentWidget, this, stretch);
@@ -378,27 +351,69 @@ void WizardWindow::buildPages(const WizardConfig &config)
         return c;
     };
 
-    // The Introduction page.
-    QWidget *introduction = pages[Page::Introduction]->widget();
-    label(Label::IntroductionText, Page::Introduction, 480, 480, 13725, 885, DesignTexts::introductionText(),
-          body);
-    label(Label::SampleHeading, Page::Introduction, 8160, 1320, 6045, 405,
-          QStringLiteral("If you have not yet seen a Tavik Report?"),
-          designFont(QStringLiteral("Calibri"), 14.25, false, true));
-    label(Label::SampleText, Page::Introduction, 8160, 1800, 6045, 1725, DesignTexts::sampleText(), body);
-    label(Label::SampleLegend, Page::Introduction, 8160, 3480, 6045, 3525, DesignTexts::sampleLegend(), body);
-    previewArrows[Arrow::Up] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Up), introduction, true,
-                                     2160, 1200, 3840, 300, QStringLiteral("arrow-up.png"));
-    previewArrows[Arrow::Down] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Down), introduction,
-                                       true, 2160, 7200, 3840, 300, QStringLiteral("arrow-down.png"));
-    previewArrows[Arrow::Left] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Left), introduction,
-                                       true, 120, 2400, 300, 3840, QStringLiteral("arrow-left.png"));
-    previewArrows[Arrow::Right] = image(QStringLiteral("DragArrow"), indexNumber(Arrow::Right), introduction,
-                                        true, 7440, 2400, 300, 3840, QStringLiteral("arrow-right.png"));
+    const QFont heading = designFont(QStringLiteral("Calibri"), 14.25, false, true);
+    for (const PageControl &row : pageDesign(config)) {
+        QWidget *page = pages[row.page]->widget();
+        const int number = row.name.number;
+        const auto [l, t, w, h] = row.rect;
+        switch (row.kind) {
+        case ControlKind::Text:
+        case ControlKind::Heading:
+        case ControlKind::Title: {
+            auto *c = new LabelControl(QStringLiteral("FormLabel"), number, page, this);
+            c->setGeometryTwips(l, t, w, h);
+            c->setCaption(row.text);
+            c->label()->setFont(row.kind == ControlKind::Text    ? body
+                                : row.kind == ControlKind::Title ? fieldTitle
+                                                                 : heading);
+            c->label()->setAlignment(row.alignment | Qt::AlignTop);
+            setTextColor(c->widget(), 0x00404040);
+            labels[Label(number)] = c;
+            break;
+        }
+        case ControlKind::Frame:
+        case ControlKind::ListFrame: {
+            const bool rounded = row.kind == ControlKind::Frame;
+            auto *c = new ShapeControl(QStringLiteral("FrameTextGlow"), number, page, this, rounded,
+                                       0x00F8F8F8, rounded ? 0x00808080 : 0x00C0C0C0);
+            c->setGeometryTwips(l, t, w, h);
+            fieldFrames[Field(number)] = c;
+            break;
+        }
+        case ControlKind::Field:
+        case ControlKind::List: {
+            auto *c = new TextBoxControl(QStringLiteral("FrameText"), number, page, this,
+                                         row.kind == ControlKind::List);
+            c->setGeometryTwips(l, t, w, h);
+            QPalette pal = c->widget()->palette();
+            pal.setColor(QPalette::Base, colorFromBgr(0x00F8F8F8));
+            c->widget()->setPalette(pal);
+            fields[Field(number)] = c;
+            break;
+        }
+        case ControlKind::Arrow:
+            previewArrows[Arrow(number)] = image(QStringLiteral("DragArrow"), number, page, true, l, t, w, h,
+                                                 QString::fromLatin1(row.picture));
+            break;
+        case ControlKind::Illustration:
+            illustrations[Illustration(number)] = image(QStringLiteral("FrameImage"), number, page, false, l,
+                                                        t, w, h, QString::fromLatin1(row.picture));
+            break;
+        }
+    }
+    finishIntroduction(image);
+    finishFields(fieldFont);
+    buildTrayPopupCheck();
+    buildWaitingRing(image);
+}
+
+void WizardWindow::finishIntroduction(const ImageFactory &image)
+{
     // The report starts at its top left corner: nothing to scroll back to yet.
     previewArrows[Arrow::Up]->setVisible(false);
     previewArrows[Arrow::Left]->setVisible(false);
-    previewBox = new PanelControl(QStringLiteral("FrameDragbox"), -1, introduction, this, 0x00FFFFFF);
+    previewBox = new PanelControl(QStringLiteral("FrameDragbox"), -1, pages[Page::Introduction]->widget(),
+                                  this, 0x00FFFFFF);
     previewBox->setGeometryTwips(480, 1560, 6855, 5535);
     // The box reads as the report's picture; the picture moving inside it is not met again.
     setAccessibleRole(previewBox->widget(), QAccessible::Graphic);
@@ -408,74 +423,29 @@ void WizardWindow::buildPages(const WizardConfig &config)
     setAccessibleHidden(previewPicture->widget());
     // A move with no button pressed matters to the preview.
     previewPicture->widget()->setMouseTracking(true);
+    for (ImageControl *illustration : illustrations)
+        setAccessibleRole(illustration->widget(), QAccessible::Graphic);
+}
 
-    // The Website page.
-    label(Label::WebsiteText, Page::Website, 700, 700, 7845, 2805, DesignTexts::websiteText(), body,
-          Qt::AlignRight);
-    illustrations[Illustration::WebsiteCopy] = image(
-        QStringLiteral("FrameImage"), indexNumber(Illustration::WebsiteCopy), pages[Page::Website]->widget(),
-        false, 9000, 720, 5055, 2700, QStringLiteral("website-copy.png"));
-    label(Label::PasteHint, Page::Website, 9000, 3480, 5055, 405,
-          QStringLiteral("Paste into the grey box below..."), body, Qt::AlignHCenter);
-    label(Label::WebsiteTitle, Page::Website, 2160, 5400, 7995, 300,
-          QStringLiteral("Your Website Page To Analyse:"), fieldTitle);
-    glow(Field::Website, Page::Website, true, 0x00808080, 2160, 5760, 10455, 735);
-    TextBoxControl *website = textBox(Field::Website, Page::Website, 2280, 5880, 10215, 460, false);
+void WizardWindow::finishFields(const QFont &fieldFont)
+{
+    TextBoxControl *website = fields[Field::Website];
     website->lineEdit()->setAlignment(Qt::AlignCenter);
     website->widget()->setFont(fieldFont);
     website->setForeColor(HintColor);
     website->setTag(DesignTexts::websiteHint());
-    labels[Label::WebsiteTitle]->label()->setBuddy(website->widget());
 
-    // The Competitors page.
-    illustrations[Illustration::CompetitorCopy] =
-        image(QStringLiteral("FrameImage"), indexNumber(Illustration::CompetitorCopy),
-              pages[Page::Competitors]->widget(), false, 480, 360, 5595, 2925,
-              QStringLiteral("competitor-copy.png"));
-    for (ImageControl *illustration : illustrations)
-        setAccessibleRole(illustration->widget(), QAccessible::Graphic);
-    label(Label::CompetitorsText, Page::Competitors, 6480, 360, 7965, 3045, DesignTexts::competitorsText(),
-          body);
-    label(Label::CompetitorsTitle, Page::Competitors, 720, 3360, 3555, 285,
-          QStringLiteral("Your Competitor List:  "), fieldTitle);
-    glow(Field::Competitors, Page::Competitors, false, 0x00C0C0C0, 720, 3720, 13335, 2895);
-    TextBoxControl *competitors =
-        textBox(Field::Competitors, Page::Competitors, 840, 3840, 13095, 2655, true);
+    TextBoxControl *competitors = fields[Field::Competitors];
     competitors->widget()->setFont(designFont(QStringLiteral("Calibri"), 11.25));
     competitors->setForeColor(0x00404040);
-    labels[Label::CompetitorsTitle]->label()->setBuddy(competitors->widget());
-    CheckBoxControl *trayPopup = checks[Check::TrayPopup] =
-        new CheckBoxControl(QStringLiteral("FrameCheck"), indexNumber(Check::TrayPopup),
-                            pages[Page::Competitors]->widget(), this);
-    trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
-    trayPopup->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
-    trayPopup->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
-    trayPopup->checkBox()->setAutoFillBackground(true);
-    {
-        QPalette pal = trayPopup->widget()->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        pal.setColor(QPalette::WindowText, Qt::black);
-        trayPopup->widget()->setPalette(pal);
-    }
-    trayPopup->widget()->setCursor(handCursor());
-    trayPopup->setValue(1);
 
-    // The Setup page.
-    label(Label::SetupText, Page::Setup, 700, 840, 13245, 1245, DesignTexts::setupText(config), body,
-          Qt::AlignHCenter);
-    label(Label::EmailTitle, Page::Setup, 2040, 2400, 8000, 300, QStringLiteral("New Account Email Address:"),
-          fieldTitle);
-    glow(Field::Email, Page::Setup, true, 0x00808080, 2040, 2760, 10455, 735);
-    TextBoxControl *email = textBox(Field::Email, Page::Setup, 2160, 2880, 10215, 460, false);
+    TextBoxControl *email = fields[Field::Email];
     email->lineEdit()->setAlignment(Qt::AlignCenter);
     email->widget()->setFont(fieldFont);
     email->setForeColor(HintColor);
     email->setTag(DesignTexts::emailHint());
-    labels[Label::EmailTitle]->label()->setBuddy(email->widget());
-    label(Label::PasswordTitle, Page::Setup, 2040, 3600, 7995, 300,
-          QStringLiteral("Choose Account Password:"), fieldTitle);
-    glow(Field::Password, Page::Setup, true, 0x00808080, 2040, 3960, 10455, 735);
-    TextBoxControl *password = textBox(Field::Password, Page::Setup, 2160, 4080, 10215, 540, false);
+
+    TextBoxControl *password = fields[Field::Password];
     password->lineEdit()->setAlignment(Qt::AlignCenter);
     password->lineEdit()->setEchoMode(QLineEdit::Password);
     // The bullet shown for each character is a style hint: a middle dot.
@@ -484,11 +454,42 @@ void WizardWindow::buildPages(const WizardConfig &config)
     password->widget()->setFont(designFont(QStringLiteral("Trebuchet MS"), 21.75, true));
     password->setForeColor(0x00404040);
     password->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    labels[Label::PasswordTitle]->label()->setBuddy(password->widget());
 
-    // The Analysing page.
-    label(Label::AnalysingText, Page::Analysing, 700, 840, 13245, 1245, DesignTexts::analysingText(config),
-          body, Qt::AlignHCenter);
+    TextBoxControl *orderId = fields[Field::OrderId];
+    orderId->lineEdit()->setAlignment(Qt::AlignCenter);
+    orderId->lineEdit()->setReadOnly(true);
+    orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
+    orderId->setForeColor(0x00800080);
+
+    // Each field's title names it.
+    const std::pair<Label, Field> titles[] = {{Label::WebsiteTitle, Field::Website},
+                                              {Label::CompetitorsTitle, Field::Competitors},
+                                              {Label::EmailTitle, Field::Email},
+                                              {Label::PasswordTitle, Field::Password},
+                                              {Label::OrderIdTitle, Field::OrderId}};
+    for (const auto &[title, field] : titles)
+        labels[title]->label()->setBuddy(fields[field]->widget());
+}
+
+void WizardWindow::buildTrayPopupCheck()
+{
+    CheckBoxControl *trayPopup = checks[Check::TrayPopup] =
+        new CheckBoxControl(QStringLiteral("FrameCheck"), indexNumber(Check::TrayPopup),
+                            pages[Page::Competitors]->widget(), this);
+    trayPopup->setGeometryTwips(9120, 3405, 4935, 300);
+    trayPopup->checkBox()->setText(QStringLiteral("Enable Tray-Icon Popup Notification"));
+    trayPopup->checkBox()->setFont(designFont(QStringLiteral("Calibri"), 11.25, false, true));
+    trayPopup->checkBox()->setAutoFillBackground(true);
+    QPalette pal = trayPopup->widget()->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    trayPopup->widget()->setPalette(pal);
+    trayPopup->widget()->setCursor(handCursor());
+    trayPopup->setValue(1);
+}
+
+void WizardWindow::buildWaitingRing(const ImageFactory &image)
+{
     waitingRing = new PanelControl(QStringLiteral("FormWaiting"), -1, pages[Page::Analysing]->widget(), this,
                                    0x00FFFFFF);
     waitingRing->setGeometryTwips(6480, 3360, 2175, 1215);
@@ -509,19 +510,6 @@ void WizardWindow::buildPages(const WizardConfig &config)
                                                     : blank);
     }
     waitingDots[WaitingDot::Spare]->setVisible(false);
-
-    // The Complete page.
-    label(Label::CompleteText, Page::Complete, 700, 840, 13245, 1245, DesignTexts::completeText(), body,
-          Qt::AlignHCenter);
-    label(Label::OrderIdTitle, Page::Complete, 2040, 2400, 8000, 300,
-          QStringLiteral("Your Order Identification Number:"), fieldTitle);
-    glow(Field::OrderId, Page::Complete, true, 0x00808080, 2040, 2760, 10455, 735);
-    TextBoxControl *orderId = textBox(Field::OrderId, Page::Complete, 2160, 2880, 10215, 460, false);
-    orderId->lineEdit()->setAlignment(Qt::AlignCenter);
-    orderId->lineEdit()->setReadOnly(true);
-    orderId->widget()->setFont(designFont(QStringLiteral("Calibri"), 18, true, true));
-    orderId->setForeColor(0x00800080);
-    labels[Label::OrderIdTitle]->label()->setBuddy(orderId->widget());
 }
 
 void WizardWindow::buildFocusOrder()

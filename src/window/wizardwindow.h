@@ -103,6 +103,13 @@ private:
     void buildProgressStrip();
     void buildButtonBar();
     void buildPages(const WizardConfig &config);
+    // Makes a picture control: name, index, parent, stretched, twips rectangle, picture file.
+    using ImageFactory = std::function<ImageControl *(const QString &, int, QWidget *, bool, float, float,
+                                                      float, float, const QString &)>;
+    void finishIntroduction(const ImageFactory &image);
+    void finishFields(const QFont &fieldFont);
+    void buildTrayPopupCheck();
+    void buildWaitingRing(const ImageFactory &image);
     void buildFocusOrder();
 
     QString m_designCaption;

@@ -11,6 +11,10 @@
 
 namespace {
 
+using tavik::Button;
+using tavik::Field;
+using tavik::Page;
+
 const char *const PageNames[] = {"introduction", "website", "competitors", "setup", "analysing", "complete"};
 
 void save(QWidget &window, const QString &path)
@@ -30,17 +34,18 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
     w.resize(size);
     wizard.show();
     (void)QTest::qWaitForWindowExposed(&w);
-    auto shot = [&](int page) {
+    auto shot = [&](Page page) {
+        const int number = tavik::indexNumber(page);
         save(w, QStringLiteral("%1/page-%2-%3%4.png")
                     .arg(dir)
-                    .arg(page)
-                    .arg(QLatin1String(PageNames[page]), suffix));
+                    .arg(number)
+                    .arg(QLatin1String(PageNames[number]), suffix));
     };
-    shot(0);
+    shot(Page::Introduction);
     wizard.onButtonClicked(Button::Continue);
     w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
     w.fields[Field::Website]->setForeColor(tavik::WizardWindow::InputColor);
-    shot(1);
+    shot(Page::Website);
     wizard.onButtonClicked(Button::Continue);
     w.timer->setInterval(0);
     QStringList rivals;
@@ -52,26 +57,26 @@ void walk(const QString &dir, const QSize &size, const QString &suffix)
           "www.chic-market.example/catalogue?season=spring", "www.modern-muse.example/lookbook"})
         rivals << QStringLiteral("https://") + QLatin1String(host);
     w.fields[Field::Competitors]->setText(rivals.join(QStringLiteral("\r\n")));
-    shot(2);
+    shot(Page::Competitors);
     wizard.onButtonClicked(Button::Continue);
     w.fields[Field::Email]->setText(QStringLiteral("owner@my-shop.example"));
     w.fields[Field::Email]->setForeColor(tavik::WizardWindow::InputColor);
     w.fields[Field::Password]->setText(QStringLiteral("correct horse"));
-    shot(3);
+    shot(Page::Setup);
     // The order itself is not placed here: the analysing page as it looks while the service answers.
     wizard.pageChange(Page::Setup, Page::Analysing);
-    for (int i : {1, 2})
-        w.buttons[i]->setVisible(false), w.buttonCaptions[i]->setVisible(false);
+    for (Button button : {Button::Continue, Button::Previous})
+        w.buttons[button]->setVisible(false), w.buttonCaptions[button]->setVisible(false);
     w.buttonIcons[Button::Previous]->setVisible(false);
     for (int i = 0; i < 4; ++i)
         wizard.onTimerTick();
-    shot(4);
+    shot(Page::Analysing);
     wizard.state().orderAccepted = true;
     wizard.state().orderId = QStringLiteral("TVK-7Q2M4X");
     wizard.state().estimatedTime = QStringLiteral("3 days");
     for (int i = 0; i < 50; ++i)
         wizard.onTimerTick();
-    shot(5);
+    shot(Page::Complete);
 }
 
 void helpShot(const QString &dir)
