@@ -103,22 +103,10 @@ void layoutComplete(WizardWindow &w, float pw, float ph)
     title->move(g->left(), g->top() - title->height());
 }
 
-} // namespace
-
-void relayout(WizardWindow &w, WizardState &s)
+// The header: the progress strip's and the browser's sizes, and the header's text beside the logo.
+void layoutHeader(WizardWindow &w, WizardState &s)
 {
-    // Many geometry changes make one repaint.
-    const bool updates = w.updatesEnabled();
-    w.setUpdatesEnabled(false);
-
-    // Common part.
     LabelControl *headerText = w.labels[Label::HeaderText];
-    ImageControl *logo = w.buttons[Button::Logo];
-    ImageControl *next = w.buttons[Button::Continue];
-    ImageControl *previous = w.buttons[Button::Previous];
-    ImageControl *cancel = w.buttons[Button::Cancel];
-    ImageControl *help = w.buttons[Button::Help];
-    LineControl *buttonBarEdge = w.lines[Line::ButtonBarEdge];
     (void)w.progressStrip->setWidth(w.scaleWidth());
     (void)w.browserControl->setWidth(float(0.9 * double(w.scaleWidth())));
     (void)w.browserControl->setHeight(w.scaleHeight() - 3000 - 1200);
@@ -131,6 +119,14 @@ void relayout(WizardWindow &w, WizardState &s)
     }
     (void)headerText->setWidth(float(s.layoutWidth));
     (void)w.labels[Label::HeaderTextShadow]->setWidth(float(s.layoutWidth));
+}
+
+// The edges that follow the window's size: the button bar's background and top line, the logo in the
+// top right corner, the progress strip's lines.
+void layoutEdges(WizardWindow &w)
+{
+    ImageControl *logo = w.buttons[Button::Logo];
+    LineControl *buttonBarEdge = w.lines[Line::ButtonBarEdge];
     w.buttonBarBackground->setTop(w.scaleHeight() - 1200);
     logo->setLeft(w.scaleWidth() - logo->width() - 360);
     w.buttonCaptions[Button::Logo]->setLeft(w.scaleWidth() - logo->width() - 360);
@@ -139,6 +135,14 @@ void relayout(WizardWindow &w, WizardState &s)
     buttonBarEdge->setY1(w.scaleHeight() - 1200);
     buttonBarEdge->setY2(buttonBarEdge->y1());
     buttonBarEdge->setX2(w.scaleWidth());
+}
+
+void layoutButtons(WizardWindow &w)
+{
+    ImageControl *next = w.buttons[Button::Continue];
+    ImageControl *previous = w.buttons[Button::Previous];
+    ImageControl *cancel = w.buttons[Button::Cancel];
+    ImageControl *help = w.buttons[Button::Help];
     // Continue and Previous keep to the bottom right corner, Cancel and Help to the bottom left.
     next->move(w.scaleWidth() - next->width() - 400, w.scaleHeight() - next->height() - 400);
     w.buttonCaptions[Button::Continue]->move(next->left(), next->top() + 60);
@@ -155,6 +159,10 @@ void relayout(WizardWindow &w, WizardState &s)
     w.buttonCaptions[Button::Help]->move(help->left(), help->top() + 60);
     w.buttonIcons[Button::Help]->move(float(double(help->left()) + 0.65 * double(help->width())),
                                       help->top() + 60);
+}
+
+void layoutProgressStrip(WizardWindow &w, WizardState &s)
+{
     // The progress strip: a column of equal width for each page.
     (void)roundToInt32(double(w.scaleWidth()) / double(countOf<Page>()), s.layoutWidth);
     for (Page column : every<Page>()) {
@@ -164,8 +172,10 @@ void relayout(WizardWindow &w, WizardState &s)
         (void)w.stepTitles[column]->move(columnLeft, 480, float(s.layoutWidth));
         w.stepArrows[column]->setLeft(w.stepTitles[column]->left() + w.stepTitles[column]->width() / 2 - 112);
     }
+}
 
-    // The page in front.
+void layoutPageInFront(WizardWindow &w, WizardState &s)
+{
     const Page step = s.currentStep;
     if (indexNumber(step) >= 0 && step < Page::Count) {
         PanelControl *page = w.pages[step];
@@ -196,7 +206,20 @@ void relayout(WizardWindow &w, WizardState &s)
             break;
         }
     }
+}
 
+} // namespace
+
+void relayout(WizardWindow &w, WizardState &s)
+{
+    // Many geometry changes make one repaint.
+    const bool updates = w.updatesEnabled();
+    w.setUpdatesEnabled(false);
+    layoutHeader(w, s);
+    layoutEdges(w);
+    layoutButtons(w);
+    layoutProgressStrip(w, s);
+    layoutPageInFront(w, s);
     w.setUpdatesEnabled(updates);
 }
 

@@ -168,84 +168,95 @@ bool Control::eventFilter(QObject *watched, QEvent *event)
         m_held &= QGuiApplication::mouseButtons();
         if (m_held)
             ReleaseRelay::instance().owe(this);
-        break;
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        m_swallowRelease = false;
-        m_relayed = Qt::NoButton;
-        m_held |= e->button();
-        if (onMouseDown)
-            onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
-                        float(e->position().y()) * TwipsPerPixel);
-        break;
-    }
-    case QEvent::MouseButtonDblClick: {
-        // Qt replaces the second press of a double click with this event. The first click has run
-        // already; this one runs the double-click handler and its release runs nothing.
-        auto *e = static_cast<QMouseEvent *>(event);
-        m_relayed = Qt::NoButton;
-        m_held |= e->button();
-        if (onMouseDown)
-            onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
-                        float(e->position().y()) * TwipsPerPixel);
-        if (e->button() == Qt::LeftButton) {
-            m_swallowRelease = true;
-            if (onDblClick) {
-                onDblClick();
-                return true;
-            }
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (m_relayed & e->button()) {
-            // Handed over already; the control reappeared under the pointer before the release.
-            m_relayed &= ~e->button();
-            m_swallowRelease = false;
-            return true;
-        }
-        m_held &= ~e->button();
-        QPointer<QWidget> alive = m_widget;
-        if (onMouseUp)
-            onMouseUp(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
-                      float(e->position().y()) * TwipsPerPixel);
-        if (!alive)
-            return true;
-        const bool swallow = m_swallowRelease;
-        m_swallowRelease = false;
-        if (e->button() == Qt::LeftButton && !swallow && onClick &&
-            alive->rect().contains(e->position().toPoint())) {
-            onClick();
-            return true;
-        }
-        break;
-    }
+        return false;
+    case QEvent::MouseButtonPress:
+        mousePressed(static_cast<QMouseEvent *>(event));
+        return false;
+    case QEvent::MouseButtonDblClick:
+        return mouseDoubleClicked(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        return mouseReleased(static_cast<QMouseEvent *>(event));
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
         if (onMouseMove)
             onMouseMove(mouseButtonBits(e->buttons()), float(e->position().x()) * TwipsPerPixel,
                         float(e->position().y()) * TwipsPerPixel);
-        break;
+        return false;
     }
     case QEvent::FocusIn:
-    case QEvent::FocusOut: {
-        // Only moves between the wizard's own controls count: a message box, another program or the
-        // window being deactivated takes the focus away without the field being left.
-        auto *e = static_cast<QFocusEvent *>(event);
-        const Qt::FocusReason reason = e->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            break;
-        if (event->type() == QEvent::FocusIn && onGotFocus)
-            onGotFocus();
-        else if (event->type() == QEvent::FocusOut && onLostFocus)
-            onLostFocus();
-        break;
-    }
+    case QEvent::FocusOut:
+        focusMoved(static_cast<QFocusEvent *>(event));
+        return false;
     default:
-        break;
+        return false;
+    }
+}
+
+void Control::mousePressed(QMouseEvent *e)
+{
+    m_swallowRelease = false;
+    m_relayed = Qt::NoButton;
+    m_held |= e->button();
+    if (onMouseDown)
+        onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                    float(e->position().y()) * TwipsPerPixel);
+}
+
+bool Control::mouseDoubleClicked(QMouseEvent *e)
+{
+    // Qt replaces the second press of a double click with this event. The first click has run
+    // already; this one runs the double-click handler and its release runs nothing.
+    m_relayed = Qt::NoButton;
+    m_held |= e->button();
+    if (onMouseDown)
+        onMouseDown(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                    float(e->position().y()) * TwipsPerPixel);
+    if (e->button() == Qt::LeftButton) {
+        m_swallowRelease = true;
+        if (onDblClick) {
+            onDblClick();
+            return true;
+        }
     }
     return false;
+}
+
+bool Control::mouseReleased(QMouseEvent *e)
+{
+    if (m_relayed & e->button()) {
+        // Handed over already; the control reappeared under the pointer before the release.
+        m_relayed &= ~e->button();
+        m_swallowRelease = false;
+        return true;
+    }
+    m_held &= ~e->button();
+    QPointer<QWidget> alive = m_widget;
+    if (onMouseUp)
+        onMouseUp(mouseButtonBits(e->button()), float(e->position().x()) * TwipsPerPixel,
+                  float(e->position().y()) * TwipsPerPixel);
+    if (!alive)
+        return true;
+    const bool swallow = m_swallowRelease;
+    m_swallowRelease = false;
+    if (e->button() == Qt::LeftButton && !swallow && onClick &&
+        alive->rect().contains(e->position().toPoint())) {
+        onClick();
+        return true;
+    }
+    return false;
+}
+
+void Control::focusMoved(QFocusEvent *e)
+{
+    // Only moves between the wizard's own controls count: a message box, another program or the
+    // window being deactivated takes the focus away without the field being left.
+    const Qt::FocusReason reason = e->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (e->type() == QEvent::FocusIn && onGotFocus)
+        onGotFocus();
+    else if (e->type() == QEvent::FocusOut && onLostFocus)
+        onLostFocus();
 }
 
 } // namespace tavik

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QFocusEvent;
 class QMouseEvent;
 
 namespace tavik {
@@ -66,6 +67,12 @@ protected:
     bool m_swallowRelease = false;
 
 private:
+    // The parts of eventFilter; each that returns says whether the event was taken (a click or double
+    // click that ran its handler).
+    void mousePressed(QMouseEvent *e);
+    bool mouseDoubleClicked(QMouseEvent *e);
+    bool mouseReleased(QMouseEvent *e);
+    void focusMoved(QFocusEvent *e);
     // The control that took a press takes its release, as the design's toolkit routes it. Qt forgets
     // the pressed widget when it is hidden (an arrow hiding itself at the edge while held), so from that
     // moment the release is taken from the window and handed over here.

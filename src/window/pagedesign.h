@@ -31,7 +31,7 @@ struct PageControl {
     ControlKind kind;
     ControlName name;
     Page page;
-    TwipsRect rect; // on its page
+    TwipsRect rect;    // on its page
     QString text = {}; // a label's caption
     const char *picture = nullptr;
     Qt::Alignment alignment = Qt::AlignLeft;
