@@ -158,6 +158,13 @@ int main(int argc, char *argv[])
     if (output < 0)
         return 2;
 
+    // Nobody ever sees this engine's page, so it draws without the graphics card: no GPU thread, no
+    // graphics driver loaded into the process holding the password (less memory, and a faulty driver
+    // cannot take the order down with it).
+    QByteArray chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    chromiumFlags.append(chromiumFlags.isEmpty() ? "--disable-gpu" : " --disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags);
+
     QGuiApplication app(argc, argv);
     // The engine describes its graphics set-up when it starts; that is for its developers, not ours.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

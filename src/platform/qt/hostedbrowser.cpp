@@ -24,9 +24,11 @@ HostedBrowser::HostedBrowser(const QString &program, const QStringList &moduleFi
 {
     // The engine's messages go where the wizard's go; its standard output is the host's channel.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The page is never shown: the host needs no display of its own.
+    // The page is never shown: the host needs no display of its own, nor the display's OpenGL (whose
+    // driver would only cost memory in the process that holds the password).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_OFFSCREEN_NO_GLX"), QStringLiteral("1"));
     m_process->setProcessEnvironment(environment);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &HostedBrowser::onOutput);
     connect(m_process, &QProcess::finished, this, &HostedBrowser::onEnded);
