@@ -1,13 +1,15 @@
-# tavik_read_changelog(<changelog> <variable>): the AppStream <release> elements of a changelog in
-# Debian's format, one per entry in the changelog's order, each with its date and its items as a list.
-# The newest entry must be this project's version: the package's version and its changelog never part.
-function(tavik_read_changelog changelog variable)
+# tavik_read_changelog(<changelog> <releases> <date>): the AppStream <release> elements of a changelog
+# in Debian's format, one per entry in the changelog's order, each with its date and its items as a
+# list; and the newest entry's date (YYYY-MM-DD). The newest entry must be this project's version:
+# the package's version and its changelog never part.
+function(tavik_read_changelog changelog variable date_variable)
     # One list element a line; a semicolon, which would split a line in two, waits in a stand-in.
     file(READ ${changelog} text)
     string(REPLACE ";" "@semicolon@" text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
     set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     set(releases "")
+    set(dates "")
     set(versions "")
     set(version "")
     set(items "")
@@ -46,15 +48,22 @@ function(tavik_read_changelog changelog variable)
                     set(${part} 0${${part}})
                 endif()
             endforeach()
+            list(APPEND dates ${year}-${month}-${day})
             string(APPEND releases "    <release version=\"${version}\" date=\"${year}-${month}-${day}\">\n"
                 "      <description>\n        <ul>\n${items}        </ul>\n      </description>\n"
                 "    </release>\n")
             set(version "")
         endif()
     endforeach()
+    list(LENGTH dates count)
+    if(count EQUAL 0)
+        message(FATAL_ERROR "${changelog}: no entry")
+    endif()
     list(GET versions 0 newest)
     if(NOT newest STREQUAL PROJECT_VERSION)
         message(FATAL_ERROR "${changelog}: the newest entry is ${newest}, the project is ${PROJECT_VERSION}")
     endif()
+    list(GET dates 0 date)
     set(${variable} "${releases}" PARENT_SCOPE)
+    set(${date_variable} ${date} PARENT_SCOPE)
 endfunction()
