@@ -1,8 +1,8 @@
 // The engine in a host process of its own, as the program runs it: an order goes through the host, the
 // host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
 // and a host that cannot start says so without taking the wizard with it.
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"

@@ -1,6 +1,6 @@
 // A broken install, or a user the engine refuses, is no network problem: ANALYSE! says what is missing
 // and what to do, goes back to the setup page with everything kept, and never offers to retry.
-#include "platform/qt/enginemodule.h"
+#include "engine/moduleloader.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"

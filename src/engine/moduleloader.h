@@ -1,5 +1,5 @@
-// The browser engine is built as a module of its own that the wizard loads the first time it needs it
-// and never unloads. The module exports one C function that makes a Browser.
+// The browser engine is built as a module of its own that its host program loads once and never
+// unloads. The module exports one C function that makes a Browser.
 #pragma once
 
 #include "platform/platform.h"
@@ -41,10 +41,5 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles,
 
 // The file the module was loaded from; empty while none is loaded.
 QString loadedEngineModule();
-
-// startEngine() for the program: `modulePath` (when given) first, then engineModuleFiles() of the
-// program's folder. nullptr when no browser could be made, with the reason in `error`.
-Browser *createEngineBrowser(QObject *parent, const QString &modulePath = QString(),
-                             QString *error = nullptr);
 
 } // namespace tavik

@@ -4,12 +4,11 @@
 // ends the host and not the wizard, and the engine starts while the user is still on the setup page.
 #pragma once
 
+#include "engine/moduleloader.h"
+#include "engine/protocol.h"
 #include "platform/platform.h"
-#include "platform/qt/enginemodule.h"
 
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QPointer>
 
@@ -60,11 +59,11 @@ public:
 private:
     void onOutput();
     void onEnded();
-    void handle(const QJsonObject &message);
+    void handle(const engine::HostMessage &message);
     void lose(const QString &why);
     // Sends a request and handles events until its answer, the host's end or the deadline.
-    std::optional<QJsonValue> call(QJsonObject request);
-    void send(QJsonObject request, int id);
+    std::optional<engine::HostMessage> call(engine::Request request);
+    void send(const engine::Request &request);
     void stopWaits();
 
     QProcess *m_process = nullptr;
@@ -76,7 +75,7 @@ private:
     int m_navigateId = -1; // state from before the last navigation is stale
     int m_readyState = 0;
     bool m_busy = false;
-    QHash<int, QJsonValue> m_answers;
+    QHash<int, engine::HostMessage> m_answers;
     QList<QPointer<QEventLoop>> m_waits;
 };
 
