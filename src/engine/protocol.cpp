@@ -77,8 +77,9 @@ std::optional<HostMessage> decodeHostMessage(const QJsonObject &object)
         message.result = object.value(key("result"));
         return message;
     }
-    const auto known = std::find_if(EventWords.begin(), EventWords.end(),
-                                    [&word](const auto &event) { return word == QLatin1String(event.second); });
+    const auto known = std::find_if(EventWords.begin(), EventWords.end(), [&word](const auto &event) {
+        return word == QLatin1String(event.second);
+    });
     if (known == EventWords.end())
         return std::nullopt;
     message.kind = known->first;
