@@ -65,8 +65,8 @@ void TestProtocol::hostMessagesGoThrough_data()
 
     QTest::newRow("text answer") << HostMessage::answer(4, std::optional<QString>(QStringLiteral("Order")))
                                  << QByteArray(R"({"id":4,"result":"Order"})");
-    QTest::newRow("empty text answer") << HostMessage::answer(5, std::optional<QString>(QString()))
-                                       << QByteArray(R"({"id":5,"result":""})");
+    QTest::newRow("empty text answer")
+        << HostMessage::answer(5, std::optional<QString>(QString())) << QByteArray(R"({"id":5,"result":""})");
     QTest::newRow("no text") << HostMessage::answer(6, std::optional<QString>())
                              << QByteArray(R"({"id":6,"result":null})");
     QTest::newRow("done") << HostMessage::answer(7, true) << QByteArray(R"({"id":7,"result":true})");
