@@ -66,6 +66,16 @@ bool HostedBrowser::waitWhileStarting(int deadlineMs)
 {
     if (m_phase != Phase::Starting)
         return true;
+    bool timedOut = false;
+    if (!waitUntil([this] { return m_phase != Phase::Starting; }, deadlineMs, &timedOut))
+        return false;
+    if (m_phase == Phase::Starting)
+        lose(QStringLiteral("the browser engine did not start in time"));
+    return true;
+}
+
+bool HostedBrowser::waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut)
+{
     QPointer<HostedBrowser> self(this);
     QEventLoop loop;
     m_waits.append(&loop);
@@ -73,17 +83,17 @@ bool HostedBrowser::waitWhileStarting(int deadlineMs)
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(deadlineMs);
-    while (m_phase == Phase::Starting && deadline.isActive()) {
+    while (!done() && deadline.isActive()) {
         const int code = loop.exec();
         if (!self)
             return false;
+        // -1: the program is ending and quits every loop at once; the caller checks for it.
         if (code == -1)
             break;
     }
     m_waits.removeAll(nullptr);
     m_waits.removeAll(&loop);
-    if (m_phase == Phase::Starting)
-        lose(QStringLiteral("the browser engine did not start in time"));
+    *timedOut = !deadline.isActive();
     return true;
 }
 
@@ -204,29 +214,14 @@ std::optional<HostMessage> HostedBrowser::call(Request request)
     request.id = id;
     send(request);
 
-    QPointer<HostedBrowser> self(this);
-    QEventLoop loop;
-    m_waits.append(&loop);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(CallDeadlineMs);
-    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
-    // Browser or end the program.
-    while (!m_answers.contains(id) && m_phase == Phase::Ready && deadline.isActive()) {
-        const int code = loop.exec();
-        if (!self)
-            return std::nullopt;
-        // -1: the program is ending and quits every loop at once; the caller checks for it.
-        if (code == -1)
-            break;
-    }
-    m_waits.removeAll(nullptr);
-    m_waits.removeAll(&loop);
+    bool timedOut = false;
+    if (!waitUntil([this, id] { return m_answers.contains(id) || m_phase != Phase::Ready; }, CallDeadlineMs,
+                   &timedOut))
+        return std::nullopt;
     if (m_answers.contains(id))
         return m_answers.take(id);
     // A host that neither answers nor ends cannot be trusted with the next call.
-    if (m_phase == Phase::Ready && !deadline.isActive())
+    if (m_phase == Phase::Ready && timedOut)
         lose(QStringLiteral("the browser engine did not answer in time"));
     return std::nullopt;
 }

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QEventLoop;
 class QProcess;
 
@@ -61,6 +63,10 @@ private:
     void onEnded();
     void handle(const engine::HostMessage &message);
     void lose(const QString &why);
+    // Handles events until `done()` holds, `deadlineMs` passed (`timedOut`) or the program is ending.
+    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
+    // Browser or end the program. False when this Browser went away: the caller touches nothing of it.
+    bool waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut);
     // Sends a request and handles events until its answer, the host's end or the deadline.
     std::optional<engine::HostMessage> call(engine::Request request);
     void send(const engine::Request &request);
