@@ -41,19 +41,19 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
 
 } // namespace
 
-EngineHost EngineHost::current()
+EngineUser EngineUser::current()
 {
-    return EngineHost{uint(::getuid()), uint(::geteuid()), QProcessEnvironment::systemEnvironment()};
+    return EngineUser{uint(::getuid()), uint(::geteuid()), QProcessEnvironment::systemEnvironment()};
 }
 
-QString engineStartProblem(const EngineHost &host)
+QString engineStartProblem(const EngineUser &user)
 {
-    if (host.uid != 0 && host.euid != 0)
+    if (user.uid != 0 && user.euid != 0)
         return QString();
     // The engine's own rule: the variable counts when it is set at all, even empty.
-    if (host.environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+    if (user.environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
         return QString();
-    const QStringList flags = host.environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+    const QStringList flags = user.environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (flags.contains(QLatin1String("--no-sandbox")))
         return QString();
@@ -77,7 +77,7 @@ QStringList engineModuleFiles(const QString &programDir)
     return files;
 }
 
-MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const EngineHost &host)
+MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const EngineUser &user)
 {
     // The engine binds itself to the application object and its thread at its first use, and it needs
     // a graphical one.
@@ -103,7 +103,7 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
     }
 
     // Checked before the engine is first touched: a refusal then ends the process, not just the order.
-    const QString refusal = engineStartProblem(host);
+    const QString refusal = engineStartProblem(user);
     if (!refusal.isEmpty())
         return {BrowserProblem::RunsAsRoot, refusal};
 

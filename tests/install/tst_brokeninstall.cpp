@@ -29,9 +29,9 @@ const QString Email = QStringLiteral("me@my-shop.example");
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 
 // An ordinary user: only the module can be the reason.
-EngineHost ordinaryUser()
+EngineUser ordinaryUser()
 {
-    return EngineHost{1000, 1000, QProcessEnvironment()};
+    return EngineUser{1000, 1000, QProcessEnvironment()};
 }
 
 } // namespace
@@ -185,21 +185,21 @@ void TestBrokenInstall::engineRefusesRoot()
     QProcessEnvironment env;
     for (const QString &pair : std::as_const(environment))
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    QCOMPARE(!engineStartProblem(EngineHost{uid, euid, env}).isEmpty(), refused);
+    QCOMPARE(!engineStartProblem(EngineUser{uid, euid, env}).isEmpty(), refused);
 }
 
 void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
 {
     // The engine's host inherits this process's environment, and its engine must start for the second half.
-    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+    TAVIK_REQUIRE(engineStartProblem(EngineUser::current()).isEmpty(),
                   "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start());
     // Root with nothing switched off, whoever runs the test.
-    EngineHost host{0, 0, QProcessEnvironment()};
+    EngineUser root{0, 0, QProcessEnvironment()};
     EngineHostStarter starter(HostProgram, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
     auto f = wizardOnSetup(service.hostAndPort(),
-                           [&starter, &host](QObject *parent) { return starter.make(parent, host); });
+                           [&starter, &root](QObject *parent) { return starter.make(parent, root); });
 
     // Were the engine started, it would end its host at once (as root) or place the order.
     f->click(1);
@@ -212,7 +212,7 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     QVERIFY(service.orders().isEmpty());
 
     // Started as the engine allows, the same wizard places the order with everything it kept.
-    host.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    root.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     f->click(1);
     QVERIFY2(f->messageBox.asked.size() == 1, qPrintable(f->messageBox.asked.last().title));
     QVERIFY(f->state().OrderAccepted);

@@ -272,9 +272,9 @@ EngineHostStarter::~EngineHostStarter()
     delete m_warm.data();
 }
 
-void EngineHostStarter::warm(const QString &address, const EngineHost &host)
+void EngineHostStarter::warm(const QString &address, const EngineUser &user)
 {
-    if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(host).isEmpty())
+    if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(user).isEmpty())
         return;
     delete m_warm.data();
     m_warm = new HostedBrowser(m_program, m_moduleFiles);
@@ -283,11 +283,11 @@ void EngineHostStarter::warm(const QString &address, const EngineHost &host)
     m_warm->prepare(address);
 }
 
-MadeBrowser EngineHostStarter::make(QObject *parent, const EngineHost &host)
+MadeBrowser EngineHostStarter::make(QObject *parent, const EngineUser &user)
 {
     // Checked before any host starts: the engine would end the host at once, and the user learns more
     // from being told why.
-    const QString refusal = engineStartProblem(host);
+    const QString refusal = engineStartProblem(user);
     if (!refusal.isEmpty())
         return {BrowserProblem::RunsAsRoot, refusal};
     if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable())

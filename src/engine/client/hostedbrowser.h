@@ -95,11 +95,11 @@ public:
 
     // Starts a host now, ready for an order to `address`, unless one is already starting or running, or
     // the engine would refuse to start.
-    void warm(const QString &address, const EngineHost &host = EngineHost::current());
+    void warm(const QString &address, const EngineUser &user = EngineUser::current());
     // The warm host, or a new one, once its engine runs; why not when it cannot start. A host that ended
     // while starting is handed out all the same: the order then fails as a connection would, and may be
     // retried.
-    MadeBrowser make(QObject *parent, const EngineHost &host = EngineHost::current());
+    MadeBrowser make(QObject *parent, const EngineUser &user = EngineUser::current());
 
     // How long the engine may take to start.
     static constexpr int StartDeadlineMs = 120000;
