@@ -51,6 +51,7 @@ Browser *engineInProcess(QObject *parent, const QString &modulePath, QString *er
         *error = made.detail;
     return made.browser;
 }
+
 // How long a wait for the engine may take before it counts as never: the engine in a sanitizer build on a
 // busy machine is many times slower than normal. Waits end as soon as the event comes.
 constexpr int EngineWaitMs = 120000;
