@@ -6,6 +6,7 @@
 // transfer on a busy machine is never mistaken for a late owner.
 #include "platform/x11/x11clipboard.h"
 #include "support/patience.h"
+#include "support/x11atoms.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QBuffer>
@@ -32,13 +33,10 @@ namespace {
 // The owner of CLIPBOARD as the server sees it, asked on a connection of the test's own.
 class SelectionProbe {
 public:
-    SelectionProbe() : m_connection(xcb_connect(nullptr, nullptr))
+    SelectionProbe()
+        : m_connection(xcb_connect(nullptr, nullptr)),
+          m_clipboard(tavik::test::internAtom(m_connection, "CLIPBOARD"))
     {
-        const char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        m_clipboard = reply ? reply->atom : XCB_NONE;
-        free(reply);
     }
     ~SelectionProbe() { xcb_disconnect(m_connection); }
     // Gives a window a property change, whose event carries the server's current time.
@@ -49,14 +47,7 @@ public:
                             &value);
         xcb_flush(m_connection);
     }
-    xcb_window_t owner() const
-    {
-        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
-        free(reply);
-        return window;
-    }
+    xcb_window_t owner() const { return tavik::test::selectionOwner(m_connection, m_clipboard); }
 
 private:
     xcb_connection_t *m_connection;

@@ -6,6 +6,7 @@
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
+#include "support/x11atoms.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -28,13 +29,9 @@ namespace {
 // stop (freeze) so that it holds the clipboard without answering.
 class ClipboardOwner {
 public:
-    ClipboardOwner() : m_connection(xcb_connect(nullptr, nullptr))
+    ClipboardOwner()
+        : m_connection(xcb_connect(nullptr, nullptr)), m_clipboard(internAtom(m_connection, "CLIPBOARD"))
     {
-        const char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        m_clipboard = reply ? reply->atom : XCB_NONE;
-        free(reply);
     }
     ~ClipboardOwner()
     {
@@ -106,14 +103,7 @@ private:
             process->waitForFinished(PatienceMs);
         }
     }
-    xcb_window_t owner() const
-    {
-        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
-        free(reply);
-        return window;
-    }
+    xcb_window_t owner() const { return selectionOwner(m_connection, m_clipboard); }
 
     xcb_connection_t *m_connection;
     xcb_atom_t m_clipboard = XCB_NONE;

@@ -7,6 +7,7 @@
 #include "platform/qt/qtservices.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
+#include "support/patience.h"
 #include "support/standinservice.h"
 
 #include <QAbstractButton>
@@ -38,10 +39,6 @@ const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://ri
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
 const QString ServicePath = QStringLiteral("/version1.0.0/api.php");
-// The wizard's wait limit for loads that do end: only a failing test reaches it, so it is generous
-// enough for a sanitizer build of the wizard and its engine on a busy machine.
-constexpr int HonestWaitLimitMs = 120000;
-
 QString orderServiceBinary()
 {
     return QStringLiteral(TAVIK_ORDER_SERVICE_BINARY);
