@@ -69,15 +69,7 @@ std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &h
     f->realBrowser = std::move(factory);
     f->wizard->exchange().setWaitLimitMs(PatienceMs);
     f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(Website);
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(Email);
-    f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
+    f->fillUpTo(Pages::Setup, {Website, Competitors, Email, Password});
     return f;
 }
 

@@ -170,15 +170,8 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
         QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
+    f->fillUpTo(Pages::Setup, {QStringLiteral("http://www.my-shop.example/page.html"), Competitors,
+                               QStringLiteral("me@my-shop.example"), Password});
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
 }

@@ -1,4 +1,5 @@
 #include "support/fakes.h"
+#include "support/patience.h"
 
 #include "platform/qt/enginemodule.h"
 
@@ -179,7 +180,7 @@ void WizardFixture::start()
 {
     wizard->show();
     // Offscreen the window is exposed at once; a slow (sanitizer) build on a busy machine may still lag.
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), PatienceMs));
 }
 
 namespace {
@@ -212,6 +213,26 @@ void WizardFixture::doubleClick(int button, bool caption)
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
     send(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void WizardFixture::fillUpTo(int page, const Answers &answers)
+{
+    WizardWindow &w = window();
+    if (page >= Pages::Website) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Website]->setText(answers.website);
+    }
+    if (page >= Pages::Competitors) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Competitors]->setText(answers.competitors);
+    }
+    if (page >= Pages::Setup) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Email]->setText(answers.email);
+        w.FrameText[Fields::Password]->setText(answers.password);
+    }
+    if (int(state().CurrentStep) != page)
+        qWarning("page %d is not in front", page);
 }
 
 } // namespace tavik::test

@@ -168,6 +168,18 @@ struct WizardFixture {
     void click(int button, bool caption = false);
     // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
     void doubleClick(int button, bool caption = false);
+
+    // What a user types on the pages before the analysis.
+    struct Answers {
+        QString website;
+        QString competitors;
+        QString email;
+        QString password;
+    };
+    // From the introduction (after start()), fills in each page and presses Continue until `page`
+    // (Pages::Website to Pages::Setup) is in front, and fills that one in too: on the setup page ANALYSE!
+    // is left unpressed. Warns when another page came up, so that a test's own check names the fault.
+    void fillUpTo(int page, const Answers &answers);
 };
 
 } // namespace tavik::test
