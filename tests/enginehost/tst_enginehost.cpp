@@ -25,14 +25,7 @@ namespace {
 
 const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
-const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
-                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
-                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
-                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
-                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
-const QString Email = QStringLiteral("me@my-shop.example");
-const QString Password = QStringLiteral("Pa55-only-for-the-service");
+const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 // Nothing listens there; getting ready for it requests nothing.
 const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php");
 // The engine in a sanitizer build on a busy machine starts many times slower than normal.
@@ -87,7 +80,6 @@ private slots:
 
 private:
     std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, EngineHostStarter &starter);
-    void checkBackOnSetup(WizardFixture &f);
     void checkOrder(const QJsonObject &order);
 
     QTemporaryDir m_dir;
@@ -103,36 +95,17 @@ void TestEngineHost::initTestCase()
 std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &hostAndPort,
                                                              EngineHostStarter &starter)
 {
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort,
-                                                          QStringLiteral("http")});
-    f->realBrowser = [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); };
-    f->wizard->exchange().setWaitLimitMs(PatienceMs);
-    f->start();
-    f->fillUpTo(Pages::Setup, {Website, Competitors, Email, Password});
-    return f;
-}
-
-void TestEngineHost::checkBackOnSetup(WizardFixture &f)
-{
-    WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), 3);
-    QVERIFY(w.FormImage[1]->isVisible());
-    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.FrameText[1]->text(), Website);
-    QCOMPARE(w.FrameText[2]->text(), Competitors);
-    QCOMPARE(w.FrameText[0]->text(), Email);
-    QCOMPARE(w.FrameText[4]->text(), Password);
-    QVERIFY(!f.state().OrderAccepted);
-    QVERIFY(!f.wizard->hasBrowser());
+    return WizardFixture::onSetupPage(
+        hostAndPort, [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); });
 }
 
 void TestEngineHost::checkOrder(const QJsonObject &order)
 {
-    QCOMPARE(order.value("website").toString(), Website);
-    QCOMPARE(order.value("competitors").toString(), Competitors);
-    QCOMPARE(order.value("email").toString(), Email);
-    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(order, Password));
+    QCOMPARE(order.value("website").toString(), Sample.website);
+    QCOMPARE(order.value("competitors").toString(), Sample.competitors);
+    QCOMPARE(order.value("email").toString(), Sample.email);
+    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(),
+             StandInService::passwordKey(order, Sample.password));
 }
 
 void TestEngineHost::orderThroughHostThenHostEnds()
@@ -297,7 +270,7 @@ void TestEngineHost::hostCannotStart()
         f->click(1);
         QCOMPARE(f->messageBox.asked.size(), attempt);
         QCOMPARE(f->messageBox.asked.last().title, title);
-        checkBackOnSetup(*f);
+        f->checkBackOnSetup(Sample);
     }
     QCOMPARE(f->browsersMade, 2);
     QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);

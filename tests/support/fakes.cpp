@@ -235,4 +235,42 @@ void WizardFixture::fillUpTo(int page, const Answers &answers)
         qWarning("page %d is not in front", page);
 }
 
+WizardFixture::Answers WizardFixture::sampleAnswers()
+{
+    return {QStringLiteral("http://www.my-shop.example/page.html"),
+            QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\n"
+                           "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\n"
+                           "http://rival-7.example/\r\nhttp://rival-8.example/\r\nhttp://rival-9.example/\r\n"
+                           "http://rival-10.example/"),
+            QStringLiteral("me@my-shop.example"), QStringLiteral("Pa55-only-for-the-service")};
+}
+
+std::unique_ptr<WizardFixture>
+WizardFixture::onSetupPage(const QString &hostAndPort,
+                           std::function<MadeBrowser(QObject *parent)> makeBrowser)
+{
+    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
+                                                          QStringLiteral("www.tavik.example"), hostAndPort,
+                                                          QStringLiteral("http")});
+    f->realBrowser = std::move(makeBrowser);
+    f->wizard->exchange().setWaitLimitMs(PatienceMs);
+    f->start();
+    f->fillUpTo(Pages::Setup, sampleAnswers());
+    return f;
+}
+
+void WizardFixture::checkBackOnSetup(const Answers &answers)
+{
+    WizardWindow &w = window();
+    QCOMPARE(int(state().CurrentStep), int(Pages::Setup));
+    QVERIFY(w.FormImage[Buttons::Continue]->isVisible());
+    QCOMPARE(w.FormImageTxt[Buttons::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.FrameText[Fields::Website]->text(), answers.website);
+    QCOMPARE(w.FrameText[Fields::Competitors]->text(), answers.competitors);
+    QCOMPARE(w.FrameText[Fields::Email]->text(), answers.email);
+    QCOMPARE(w.FrameText[Fields::Password]->text(), answers.password);
+    QVERIFY(!state().OrderAccepted);
+    QVERIFY(!wizard->hasBrowser());
+}
+
 } // namespace tavik::test

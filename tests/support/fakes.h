@@ -180,6 +180,17 @@ struct WizardFixture {
     // (Pages::Website to Pages::Setup) is in front, and fills that one in too: on the setup page ANALYSE!
     // is left unpressed. Warns when another page came up, so that a test's own check names the fault.
     void fillUpTo(int page, const Answers &answers);
+    // An address, the ten competitors the competitors page asks for, an e-mail address, and a password
+    // easy to find wherever it might turn up.
+    static Answers sampleAnswers();
+
+    // A wizard against the stand-in service at `hostAndPort` (over http), with the browser `makeBrowser`
+    // makes and the machine's patience as its wait limit, on the setup page with the sample answers.
+    static std::unique_ptr<WizardFixture>
+    onSetupPage(const QString &hostAndPort, std::function<MadeBrowser(QObject *parent)> makeBrowser);
+    // Checks that the setup page is in front again, ANALYSE! on Continue, with every answer as the user
+    // left it, no order accepted and no browser kept.
+    void checkBackOnSetup(const Answers &answers);
 };
 
 } // namespace tavik::test

@@ -26,8 +26,9 @@ bool PrivateBus::start()
                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     file.close();
-    m_process.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    m_process.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address=1")});
     if (!m_process.waitForStarted(MachineWaitMs))
         return false;
     while (!m_process.canReadLine()) {
