@@ -67,14 +67,18 @@ void ClipboardHandshake::drainWake()
     }
 }
 
-void ClipboardHandshake::answer(std::uint64_t request, const ClipboardRead &result)
+bool ClipboardHandshake::answer(std::uint64_t *pending, const ClipboardRead &result)
 {
+    if (!*pending)
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_answeredRequest = request;
+        m_answeredRequest = *pending;
         m_answer = result;
     }
     m_answered.notify_all();
+    *pending = 0;
+    return true;
 }
 
 } // namespace tavik

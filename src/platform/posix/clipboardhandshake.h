@@ -44,8 +44,9 @@ public:
     bool nextTurn(std::uint64_t *request);
     // Empties the wake pipe once poll() found it readable.
     void drainWake();
-    // The answer to `request`; the GUI thread takes it if it still waits for that request.
-    void answer(std::uint64_t request, const ClipboardRead &result);
+    // The answer to the request `*pending` names, which the GUI thread takes if it still waits for it;
+    // `*pending` becomes 0. False, and nothing answered, when it was 0 already.
+    bool answer(std::uint64_t *pending, const ClipboardRead &result);
 
 private:
     void wake(char byte);

@@ -333,10 +333,7 @@ ClipboardRead WaylandClipboard::Worker::read(std::chrono::milliseconds limit)
 
 void WaylandClipboard::Worker::answer(const ClipboardRead &result)
 {
-    if (!m_pending)
-        return;
-    m_handshake.answer(m_pending, result);
-    m_pending = 0;
+    m_handshake.answer(&m_pending, result);
 }
 
 void WaylandClipboard::Worker::requested(std::uint64_t request)

@@ -103,11 +103,8 @@ ClipboardRead X11Clipboard::Worker::read(std::chrono::milliseconds limit)
 
 void X11Clipboard::Worker::answer(const ClipboardRead &result)
 {
-    if (!m_pending)
-        return;
-    m_handshake.answer(m_pending, result);
-    m_pending = 0;
-    m_pendingTransfer = XCB_NONE;
+    if (m_handshake.answer(&m_pending, result))
+        m_pendingTransfer = XCB_NONE;
 }
 
 void X11Clipboard::Worker::run()
