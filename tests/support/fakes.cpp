@@ -215,6 +215,20 @@ void WizardFixture::doubleClick(int button, bool caption)
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
+ScriptedBrowser::Page ScriptedBrowser::orderForm(const QString &version, const QString &id)
+{
+    Page page;
+    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
+                   {QStringLiteral("Item2"), version},
+                   {QStringLiteral("Item3"), id},
+                   {QStringLiteral("Item4"), QString()},
+                   {QStringLiteral("Item5"), QString()},
+                   {QStringLiteral("Item6"), QString()},
+                   {QStringLiteral("Item7"), QString()},
+                   {QStringLiteral("Submit1"), QString()}};
+    return page;
+}
+
 void WizardFixture::fillUpTo(int page, const Answers &answers)
 {
     WizardWindow &w = window();

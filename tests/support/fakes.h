@@ -107,6 +107,11 @@ public:
     };
     explicit ScriptedBrowser(QObject *parent = nullptr) : Browser(parent) {}
 
+    // The service's order form as the wizard meets it: the estimate, the current version and the new
+    // order's identification, and the fields for the answers empty.
+    static Page orderForm(const QString &version = QStringLiteral("1.0.0"),
+                          const QString &id = QStringLiteral("TVK-1"));
+
     void navigate2(const QString &address, qint16 flags) override;
     int readyState() override { return m_readyState; }
     bool busy() override { return m_busy; }
