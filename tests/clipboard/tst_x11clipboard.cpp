@@ -5,6 +5,7 @@
 // until the test lets it go). Texts are checked with a limit the slowest machine meets, so that a large
 // transfer on a busy machine is never mistaken for a late owner.
 #include "platform/x11/x11clipboard.h"
+#include "support/clipboardsources.h"
 #include "support/patience.h"
 #include "support/x11atoms.h"
 
@@ -119,7 +120,7 @@ class TestX11Clipboard : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SelectionProbe> probe;
-    std::vector<std::unique_ptr<QProcess>> owners;
+    tavik::test::ClipboardSources owners;
 
     // Starts an owner and waits until it holds the clipboard.
     QProcess *startOwner(const QString &program, const QStringList &arguments, const QByteArray &input = {},
@@ -146,8 +147,7 @@ class TestX11Clipboard : public QObject {
                 return nullptr;
             QTest::qWait(5);
         }
-        owners.push_back(std::move(process));
-        return owners.back().get();
+        return owners.keep(std::move(process));
     }
 
     QProcess *xclip(const QByteArray &data, const QString &target = QString())
@@ -178,15 +178,7 @@ class TestX11Clipboard : public QObject {
         return read;
     }
 
-    void stopOwners()
-    {
-        for (auto &process : owners) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-        owners.clear();
-    }
+    void stopOwners() { owners.endAll(); }
 
 private slots:
     void initTestCase()

@@ -3,6 +3,7 @@
 // connection, decodes, unwraps, appends, counts and announces.
 #include "capture/clipboardwatcher.h"
 #include "platform/x11/x11clipboard.h"
+#include "support/clipboardsources.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -74,7 +75,7 @@ public:
                 return false;
             QTest::qWait(5);
         }
-        end(m_process.get());
+        endSource(m_process.get());
         m_process = std::move(process);
         return true;
     }
@@ -87,7 +88,7 @@ public:
     {
         if (!m_process)
             return;
-        end(m_process.get());
+        endSource(m_process.get());
         m_process.reset();
         QDeadlineTimer deadline(PatienceMs);
         while (owner() != XCB_NONE && !deadline.hasExpired())
@@ -95,14 +96,6 @@ public:
     }
 
 private:
-    static void end(QProcess *process)
-    {
-        if (process && process->state() != QProcess::NotRunning) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-    }
     xcb_window_t owner() const { return selectionOwner(m_connection, m_clipboard); }
 
     xcb_connection_t *m_connection;
