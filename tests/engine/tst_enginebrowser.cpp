@@ -1,6 +1,10 @@
-// The engine module's Browser, loaded the way the wizard loads it, against pages served on loopback.
-#include "platform/qt/enginemodule.h"
-#include "platform/webengine/enginebrowser.h"
+// The engine module's Browser against pages served on loopback. The program only ever reaches it through
+// the host program (tests/enginehost); these tests load the module into their own process, with the
+// host's loader, because they watch what the host's channel hides: the Browser's meta-object shared
+// across the module's boundary, its states as the engine reports them, and a process that ends while
+// a read is waiting.
+#include "engine/module/enginebrowser.h"
+#include "engine/moduleloader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +41,17 @@ using tavik::Browser;
 namespace {
 
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
+
+// The engine in this process, from `modulePath` or else where the host would look for it.
+Browser *engineInProcess(QObject *parent, const QString &modulePath, QString *error = nullptr)
+{
+    const tavik::MadeBrowser made = tavik::startEngine(
+        parent, QStringList{modulePath} + tavik::engineModuleFiles(QCoreApplication::applicationDirPath()));
+    if (error)
+        *error = made.detail;
+    return made.browser;
+}
+
 // How long a wait for the engine may take before it counts as never: the engine in a sanitizer build on a
 // busy machine is many times slower than normal. Waits end as soon as the event comes.
 constexpr int EngineWaitMs = 120000;
@@ -590,8 +605,7 @@ void TestEngineBrowser::initTestCase()
     // module is installed, as the search would then find that one.)
     if (!QFile::exists(QStringLiteral(TAVIK_ENGINE_MODULE_DIR "/libtavik-engine.so"))) {
         QString error;
-        QCOMPARE(tavik::createEngineBrowser(this, QStringLiteral("/nonexistent/libtavik-engine.so"), &error),
-                 nullptr);
+        QCOMPARE(engineInProcess(this, QStringLiteral("/nonexistent/libtavik-engine.so"), &error), nullptr);
         QVERIFY(error.contains(QLatin1String("/nonexistent/libtavik-engine.so")));
     }
 }
@@ -601,7 +615,7 @@ void TestEngineBrowser::init()
     // The engine's complaint when a profile goes before its page.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Expect troubles")));
     QString error;
-    m_browser = tavik::createEngineBrowser(this, ModuleFile, &error);
+    m_browser = engineInProcess(this, ModuleFile, &error);
     QVERIFY2(m_browser, qPrintable(error));
     QVERIFY(error.isEmpty());
     m_log = std::make_unique<StateLog>(m_browser);
@@ -651,7 +665,7 @@ void TestEngineBrowser::sharesTheProgramsMetaObject()
     m_browser->navigate2(m_server->url("/untitled"), 0);
     QVERIFY(calls > 0);
     // A second Browser comes from the module already loaded, whatever path is given now.
-    std::unique_ptr<Browser> second(tavik::createEngineBrowser(nullptr, QStringLiteral("/elsewhere")));
+    std::unique_ptr<Browser> second(engineInProcess(nullptr, QStringLiteral("/elsewhere")));
     QVERIFY(second);
 }
 
@@ -1103,7 +1117,7 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
     Browser *browser = nullptr;
     {
         QApplication app(argc, argv);
-        browser = tavik::createEngineBrowser(nullptr, ModuleFile);
+        browser = engineInProcess(nullptr, ModuleFile);
         if (!browser)
             return 10;
         QTimer::singleShot(0, browser, [browser] {

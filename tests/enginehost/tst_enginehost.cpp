@@ -1,8 +1,8 @@
 // The engine in a host process of its own, as the program runs it: an order goes through the host, the
 // host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
 // and a host that cannot start says so without taking the wizard with it.
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"
@@ -31,9 +31,9 @@ const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php"
 // The engine in a sanitizer build on a busy machine starts many times slower than normal.
 constexpr int HostWaitMs = 120000;
 
-EngineHost ordinaryUser()
+EngineUser ordinaryUser()
 {
-    return EngineHost{1000, 1000, QProcessEnvironment()};
+    return EngineUser{1000, 1000, QProcessEnvironment()};
 }
 
 bool processExists(qint64 pid)
@@ -88,7 +88,7 @@ private:
 void TestEngineHost::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+    TAVIK_REQUIRE(engineStartProblem(EngineUser::current()).isEmpty(),
                   "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
 }
 
@@ -144,10 +144,10 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     const QString address = QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort());
     EngineHostStarter starter(HostProgram, {ModuleFile});
     // A user the engine refuses gets no host at all.
-    starter.warm(address, EngineHost{0, 0, QProcessEnvironment()});
+    starter.warm(address, EngineUser{0, 0, QProcessEnvironment()});
     QTest::qWait(200);
     QVERIFY(runningHosts().isEmpty());
-    const MadeBrowser refused = starter.make(nullptr, EngineHost{0, 0, QProcessEnvironment()});
+    const MadeBrowser refused = starter.make(nullptr, EngineUser{0, 0, QProcessEnvironment()});
     QVERIFY(!refused.browser);
     QCOMPARE(refused.problem, BrowserProblem::RunsAsRoot);
     QVERIFY(runningHosts().isEmpty());

@@ -1,6 +1,6 @@
 // A broken install, or a user the engine refuses, is no network problem: ANALYSE! says what is missing
 // and what to do, goes back to the setup page with everything kept, and never offers to retry.
-#include "platform/qt/enginemodule.h"
+#include "engine/client/hostedbrowser.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"
@@ -17,12 +17,14 @@ using namespace tavik::test;
 
 namespace {
 
+// The engine as the program runs it: in its host program, here given the module to try.
+const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
 const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 
 // An ordinary user: only the module can be the reason.
-EngineHost ordinaryUser()
+EngineUser ordinaryUser()
 {
-    return EngineHost{1000, 1000, QProcessEnvironment()};
+    return EngineUser{1000, 1000, QProcessEnvironment()};
 }
 
 } // namespace
@@ -93,8 +95,9 @@ void TestBrokenInstall::unusableModule()
 {
     QFETCH(QString, module);
     // Nothing listens there: were the engine made after all, the order would fail as a network problem.
-    auto f = WizardFixture::onSetupPage(QStringLiteral("127.0.0.1:9"), [module](QObject *parent) {
-        return startEngine(parent, {module}, ordinaryUser());
+    EngineHostStarter starter(HostProgram, {module});
+    auto f = WizardFixture::onSetupPage(QStringLiteral("127.0.0.1:9"), [&starter](QObject *parent) {
+        return starter.make(parent, ordinaryUser());
     });
 
     // Twice: a second ANALYSE! tries the module again and says the same.
@@ -146,23 +149,23 @@ void TestBrokenInstall::engineRefusesRoot()
     QProcessEnvironment env;
     for (const QString &pair : std::as_const(environment))
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    QCOMPARE(!engineStartProblem(EngineHost{uid, euid, env}).isEmpty(), refused);
+    QCOMPARE(!engineStartProblem(EngineUser{uid, euid, env}).isEmpty(), refused);
 }
 
 void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
 {
-    // The engine itself must start in this process for the second half.
-    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+    // The engine's host inherits this process's environment, and its engine must start for the second half.
+    TAVIK_REQUIRE(engineStartProblem(EngineUser::current()).isEmpty(),
                   "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start());
     // Root with nothing switched off, whoever runs the test.
-    EngineHost host{0, 0, QProcessEnvironment()};
-    auto f = WizardFixture::onSetupPage(service.hostAndPort(), [&host](QObject *parent) {
-        return startEngine(parent, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)}, host);
-    });
+    EngineUser root{0, 0, QProcessEnvironment()};
+    EngineHostStarter starter(HostProgram, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
+    auto f = WizardFixture::onSetupPage(
+        service.hostAndPort(), [&starter, &root](QObject *parent) { return starter.make(parent, root); });
 
-    // Were the engine started, it would end this whole process (as root) or place the order.
+    // Were the engine started, it would end its host at once (as root) or place the order.
     f->click(1);
     QCOMPARE(f->messageBox.asked.size(), 1);
     const FakeMessageBox::Question &said = f->messageBox.asked.last();
@@ -171,10 +174,9 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     QVERIFY2(said.text.contains(QLatin1String("ordinary user")), qPrintable(said.text));
     checkBackOnSetup(*f);
     QVERIFY(service.orders().isEmpty());
-    QCOMPARE(loadedEngineModule(), QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
 
     // Started as the engine allows, the same wizard places the order with everything it kept.
-    host.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    root.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     f->click(1);
     QVERIFY2(f->messageBox.asked.size() == 1, qPrintable(f->messageBox.asked.last().title));
     QVERIFY(f->state().OrderAccepted);

@@ -1,5 +1,4 @@
 // Orders placed by the real wizard through the real browser engine with the stand-in service.
-#include "platform/qt/enginemodule.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"

@@ -3,7 +3,6 @@
 // megabytes long, and TLS that cannot be trusted. Whatever the service does, the wizard does not crash,
 // gives up once its wait limit has passed, shows the service's values as plain text, and sends the form
 // (and with it the password) to the service it was built for and nowhere else.
-#include "platform/qt/enginemodule.h"
 #include "platform/qt/qtservices.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"

@@ -1,6 +1,6 @@
 #include "wizardprocess.h"
 
-#include "platform/qt/enginehostprotocol.h"
+#include "engine/protocol.h"
 #include "support/x11atoms.h"
 
 #include <QDeadlineTimer>
@@ -52,7 +52,7 @@ struct UnprivilegedFiles {
         wizard = copy(QStringLiteral(TAVIK_WIZARD_PROCESS));
         module = copy(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
         const QString host =
-            copy(moduleFolder + QLatin1Char('/') + QLatin1String(tavik::enginehost::HostProgramName));
+            copy(moduleFolder + QLatin1Char('/') + QLatin1String(tavik::engine::HostProgramName));
         ok = !wizard.isEmpty() && !module.isEmpty() && !host.isEmpty();
     }
 
@@ -129,7 +129,7 @@ bool WizardProcess::unprivilegedCanRun()
     if (!files.ok)
         return false;
     const QString check = QStringLiteral("test -x \"$0\" && test -r \"$1\" && test -x \"${1%/*}/%1\"")
-                              .arg(QLatin1String(tavik::enginehost::HostProgramName));
+                              .arg(QLatin1String(tavik::engine::HostProgramName));
     return QProcess::execute(QStringLiteral("setpriv"),
                              {QStringLiteral("--reuid=%1").arg(Nobody),
                               QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups"),

@@ -1,7 +1,7 @@
 #include "support/fakes.h"
 #include "support/patience.h"
 
-#include "platform/qt/enginemodule.h"
+#include "engine/client/hostedbrowser.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -157,6 +157,10 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
             setUpBrowser(*b);
         return b;
     };
+    platform.warmBrowser = [this](const QString &address) {
+        if (engine)
+            engine->warm(address);
+    };
     wizard = std::make_unique<Wizard>(config, platform);
 }
 
@@ -167,12 +171,12 @@ WizardFixture::~WizardFixture()
 
 void WizardFixture::useEngineModule(const QString &modulePath)
 {
-    realBrowser = [modulePath](QObject *parent) {
-        QString error;
-        Browser *b = createEngineBrowser(parent, modulePath, &error);
-        if (!b)
-            qWarning("no engine: %s", qPrintable(error));
-        return b;
+    engine = std::make_unique<EngineHostStarter>(engineHostProgram({modulePath}), QStringList{modulePath});
+    realBrowser = [this](QObject *parent) {
+        const MadeBrowser made = engine->make(parent);
+        if (!made.browser)
+            qWarning("no engine: %s", qPrintable(made.detail));
+        return made;
     };
 }
 

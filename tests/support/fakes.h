@@ -12,6 +12,10 @@
 #include <map>
 #include <memory>
 
+namespace tavik {
+class EngineHostStarter;
+}
+
 namespace tavik::test {
 
 // Answers questions from a queue (OK when empty) and records every question.
@@ -160,8 +164,10 @@ struct WizardFixture {
     // When set, the wizard gets this browser (the real engine) instead of a scripted one, or the reason
     // it gives for making none.
     std::function<MadeBrowser(QObject *parent)> realBrowser;
-    // Gives the wizard the real engine from the module at `modulePath`.
+    // Gives the wizard the real engine from the module at `modulePath` as the program gives it: in the
+    // host program beside the module, started when the setup page is reached.
     void useEngineModule(const QString &modulePath);
+    std::unique_ptr<EngineHostStarter> engine;
     int browsersMade = 0;
     std::unique_ptr<Wizard> wizard;
 
