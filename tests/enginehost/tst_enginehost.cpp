@@ -28,8 +28,6 @@ const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
 const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 // Nothing listens there; getting ready for it requests nothing.
 const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php");
-// The engine in a sanitizer build on a busy machine starts many times slower than normal.
-constexpr int HostWaitMs = 120000;
 
 EngineUser ordinaryUser()
 {
@@ -131,10 +129,10 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     QVERIFY(loadedEngineModule().isEmpty());
 
     // Once the order is complete the host ends, and every process of the engine with it.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, MachineWaitMs);
     QVERIFY(!f->wizard->hasBrowser());
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), MachineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::warmHostIsTheOneHandedOut()
@@ -153,7 +151,7 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(runningHosts().isEmpty());
 
     starter.warm(address, ordinaryUser());
-    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, MachineWaitMs);
     const qint64 warmed = runningHosts().constFirst();
     // Warming twice starts no second host.
     starter.warm(address, ordinaryUser());
@@ -167,20 +165,20 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(browser->usable());
 
     // Getting ready loads an empty page of the engine's own and asks the service for nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, MachineWaitMs);
     QVERIFY(!browser->busy());
     QTest::qWait(500);
     QVERIFY2(!service.requestLog().contains(QLatin1String("GET ")), qPrintable(service.requestLog()));
     // The order's load that follows is the service's form, untitled.
     browser->navigate2(address, 0);
     QCOMPARE(browser->readyState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), MachineWaitMs);
     QCOMPARE(browser->documentTitle(), std::optional<QString>(QString()));
     QVERIFY(browser->elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
     QVERIFY(service.requestLog().contains(QLatin1String("GET /version1.0.0/api.php")));
 
     browser.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::hostKilledMidOrderThenRetrySucceeds_data()
@@ -273,7 +271,7 @@ void TestEngineHost::hostCannotStart()
         f->checkBackOnSetup(Sample);
     }
     QCOMPARE(f->browsersMade, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
     QVERIFY(loadedEngineModule().isEmpty());
 }
 
