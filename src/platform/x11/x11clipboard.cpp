@@ -7,7 +7,6 @@
 #include <xcb/xfixes.h>
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 
 namespace tavik {
@@ -91,9 +90,7 @@ X11Clipboard::Worker::~Worker()
 
 xcb_atom_t X11Clipboard::Worker::atom(const char *name)
 {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
+    return internAtom(connection(), name);
 }
 
 ClipboardRead X11Clipboard::Worker::read(std::chrono::milliseconds limit)

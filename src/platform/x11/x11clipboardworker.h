@@ -5,6 +5,7 @@
 
 #include "platform/posix/clipboardhandshake.h"
 #include "platform/x11/x11clipboard.h"
+#include "platform/x11/xcbpointers.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace tavik {
-
-template <typename T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-using XcbEvent = XcbReply<xcb_generic_event_t>;
-
-struct XcbDisconnect {
-    void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
-};
-// xcb_connect() gives a connection object even when it fails; that one is disconnected as well.
-using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 
 // The worker thread and its X connection.
 //
