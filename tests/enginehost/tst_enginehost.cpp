@@ -25,18 +25,9 @@ namespace {
 
 const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
-const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
-                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
-                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
-                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
-                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
-const QString Email = QStringLiteral("me@my-shop.example");
-const QString Password = QStringLiteral("Pa55-only-for-the-service");
+const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 // Nothing listens there; getting ready for it requests nothing.
 const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php");
-// The engine in a sanitizer build on a busy machine starts many times slower than normal.
-constexpr int HostWaitMs = 120000;
 
 EngineUser ordinaryUser()
 {
@@ -87,7 +78,6 @@ private slots:
 
 private:
     std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, EngineHostStarter &starter);
-    void checkBackOnSetup(WizardFixture &f);
     void checkOrder(const QJsonObject &order);
 
     QTemporaryDir m_dir;
@@ -103,44 +93,17 @@ void TestEngineHost::initTestCase()
 std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &hostAndPort,
                                                              EngineHostStarter &starter)
 {
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort,
-                                                          QStringLiteral("http")});
-    f->realBrowser = [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); };
-    f->wizard->exchange().setWaitLimitMs(PatienceMs);
-    f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(Website);
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(Email);
-    f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
-    return f;
-}
-
-void TestEngineHost::checkBackOnSetup(WizardFixture &f)
-{
-    WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), 3);
-    QVERIFY(w.FormImage[1]->isVisible());
-    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.FrameText[1]->text(), Website);
-    QCOMPARE(w.FrameText[2]->text(), Competitors);
-    QCOMPARE(w.FrameText[0]->text(), Email);
-    QCOMPARE(w.FrameText[4]->text(), Password);
-    QVERIFY(!f.state().OrderAccepted);
-    QVERIFY(!f.wizard->hasBrowser());
+    return WizardFixture::onSetupPage(
+        hostAndPort, [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); });
 }
 
 void TestEngineHost::checkOrder(const QJsonObject &order)
 {
-    QCOMPARE(order.value("website").toString(), Website);
-    QCOMPARE(order.value("competitors").toString(), Competitors);
-    QCOMPARE(order.value("email").toString(), Email);
-    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(order, Password));
+    QCOMPARE(order.value("website").toString(), Sample.website);
+    QCOMPARE(order.value("competitors").toString(), Sample.competitors);
+    QCOMPARE(order.value("email").toString(), Sample.email);
+    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(),
+             StandInService::passwordKey(order, Sample.password));
 }
 
 void TestEngineHost::orderThroughHostThenHostEnds()
@@ -166,10 +129,10 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     QVERIFY(loadedEngineModule().isEmpty());
 
     // Once the order is complete the host ends, and every process of the engine with it.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f->state().CurrentStep), 5, MachineWaitMs);
     QVERIFY(!f->wizard->hasBrowser());
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), MachineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::warmHostIsTheOneHandedOut()
@@ -188,7 +151,7 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(runningHosts().isEmpty());
 
     starter.warm(address, ordinaryUser());
-    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, MachineWaitMs);
     const qint64 warmed = runningHosts().constFirst();
     // Warming twice starts no second host.
     starter.warm(address, ordinaryUser());
@@ -202,20 +165,20 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(browser->usable());
 
     // Getting ready loads an empty page of the engine's own and asks the service for nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, MachineWaitMs);
     QVERIFY(!browser->busy());
     QTest::qWait(500);
     QVERIFY2(!service.requestLog().contains(QLatin1String("GET ")), qPrintable(service.requestLog()));
     // The order's load that follows is the service's form, untitled.
     browser->navigate2(address, 0);
     QCOMPARE(browser->readyState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), MachineWaitMs);
     QCOMPARE(browser->documentTitle(), std::optional<QString>(QString()));
     QVERIFY(browser->elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
     QVERIFY(service.requestLog().contains(QLatin1String("GET /version1.0.0/api.php")));
 
     browser.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::hostKilledMidOrderThenRetrySucceeds_data()
@@ -305,10 +268,10 @@ void TestEngineHost::hostCannotStart()
         f->click(1);
         QCOMPARE(f->messageBox.asked.size(), attempt);
         QCOMPARE(f->messageBox.asked.last().title, title);
-        checkBackOnSetup(*f);
+        f->checkBackOnSetup(Sample);
     }
     QCOMPARE(f->browsersMade, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
     QVERIFY(loadedEngineModule().isEmpty());
 }
 

@@ -19,14 +19,7 @@ namespace {
 
 // The engine as the program runs it: in its host program, here given the module to try.
 const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
-const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
-                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
-                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
-                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
-                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
-const QString Email = QStringLiteral("me@my-shop.example");
-const QString Password = QStringLiteral("Pa55-only-for-the-service");
+const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 
 // An ordinary user: only the module can be the reason.
 EngineUser ordinaryUser()
@@ -48,9 +41,7 @@ private slots:
     void rootWithSandboxOnThenOrderPlaced();
 
 private:
-    std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort,
-                                                 std::function<MadeBrowser(QObject *)> factory);
-    // Page 3 again, ANALYSE! on Continue, and every input as the user left it.
+    // The setup page again with every input as the user left it, and the e-mail address saved.
     void checkBackOnSetup(WizardFixture &f);
 
     QTemporaryDir m_dir;
@@ -62,41 +53,13 @@ void TestBrokenInstall::initTestCase()
     QVERIFY(loadedEngineModule().isEmpty());
 }
 
-std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &hostAndPort,
-                                                                std::function<MadeBrowser(QObject *)> factory)
-{
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort,
-                                                          QStringLiteral("http")});
-    f->realBrowser = std::move(factory);
-    f->wizard->exchange().setWaitLimitMs(PatienceMs);
-    f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(Website);
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(Email);
-    f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
-    return f;
-}
-
 void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
 {
-    WizardWindow &w = f.window();
-    QCOMPARE(int(f.state().CurrentStep), 3);
-    QVERIFY(w.FormImage[1]->isVisible());
-    QVERIFY(w.FormImage[2]->isVisible());
-    QCOMPARE(w.FormImageTxt[1]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.FrameText[1]->text(), Website);
-    QCOMPARE(w.FrameText[2]->text(), Competitors);
-    QCOMPARE(w.FrameText[0]->text(), Email);
-    QCOMPARE(w.FrameText[4]->text(), Password);
-    QCOMPARE(f.settings.value(QStringLiteral("Email")), Email);
-    QVERIFY(!f.state().OrderAccepted);
-    QVERIFY(!f.wizard->hasBrowser());
+    f.checkBackOnSetup(Sample);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(f.window().FormImage[Buttons::Previous]->isVisible());
+    QCOMPARE(f.settings.value(QStringLiteral("Email")), Sample.email);
 }
 
 void TestBrokenInstall::unusableModule_data()
@@ -133,8 +96,9 @@ void TestBrokenInstall::unusableModule()
     QFETCH(QString, module);
     // Nothing listens there: were the engine made after all, the order would fail as a network problem.
     EngineHostStarter starter(HostProgram, {module});
-    auto f = wizardOnSetup(QStringLiteral("127.0.0.1:9"),
-                           [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); });
+    auto f = WizardFixture::onSetupPage(QStringLiteral("127.0.0.1:9"), [&starter](QObject *parent) {
+        return starter.make(parent, ordinaryUser());
+    });
 
     // Twice: a second ANALYSE! tries the module again and says the same.
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -198,8 +162,8 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     // Root with nothing switched off, whoever runs the test.
     EngineUser root{0, 0, QProcessEnvironment()};
     EngineHostStarter starter(HostProgram, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
-    auto f = wizardOnSetup(service.hostAndPort(),
-                           [&starter, &root](QObject *parent) { return starter.make(parent, root); });
+    auto f = WizardFixture::onSetupPage(
+        service.hostAndPort(), [&starter, &root](QObject *parent) { return starter.make(parent, root); });
 
     // Were the engine started, it would end its host at once (as root) or place the order.
     f->click(1);
@@ -218,9 +182,9 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     QVERIFY(f->state().OrderAccepted);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
-    QCOMPARE(orders[0].value("website").toString(), Website);
-    QCOMPARE(orders[0].value("competitors").toString(), Competitors);
-    QCOMPARE(orders[0].value("email").toString(), Email);
+    QCOMPARE(orders[0].value("website").toString(), Sample.website);
+    QCOMPARE(orders[0].value("competitors").toString(), Sample.competitors);
+    QCOMPARE(orders[0].value("email").toString(), Sample.email);
 }
 
 QTEST_MAIN(TestBrokenInstall)

@@ -70,15 +70,9 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
     // only waitLimit() is about that limit, with a service that never answers.
     f->wizard->exchange().setWaitLimitMs(GenerousWaitMs);
     f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(QStringLiteral(" me@my-shop.example "));
-    f->window().FrameText[4]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
+    f->fillUpTo(Pages::Setup, {QStringLiteral("  http://www.my-shop.example/page.html "), Competitors,
+                               QStringLiteral(" me@my-shop.example "),
+                               QStringLiteral("  ") + Password + QStringLiteral(" ")});
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/qt/qtservices.h"
 #include "service/orderexchange.h"
 #include "support/fakes.h"
+#include "support/patience.h"
 #include "support/standinservice.h"
 
 #include <QAbstractButton>
@@ -37,10 +38,6 @@ const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://ri
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
 const QString ServicePath = QStringLiteral("/version1.0.0/api.php");
-// The wizard's wait limit for loads that do end: only a failing test reaches it, so it is generous
-// enough for a sanitizer build of the wizard and its engine on a busy machine.
-constexpr int HonestWaitLimitMs = 120000;
-
 QString orderServiceBinary()
 {
     return QStringLiteral(TAVIK_ORDER_SERVICE_BINARY);
@@ -172,15 +169,8 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
         QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
-    f->click(1);
-    f->window().FrameText[1]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
-    f->click(1);
-    f->window().FrameText[2]->setText(Competitors);
-    f->click(1);
-    f->window().FrameText[0]->setText(QStringLiteral("me@my-shop.example"));
-    f->window().FrameText[4]->setText(Password);
-    if (int(f->state().CurrentStep) != 3)
-        qWarning("not on the setup page");
+    f->fillUpTo(Pages::Setup, {QStringLiteral("http://www.my-shop.example/page.html"), Competitors,
+                               QStringLiteral("me@my-shop.example"), Password});
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
 }

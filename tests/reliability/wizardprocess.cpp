@@ -1,6 +1,7 @@
 #include "wizardprocess.h"
 
 #include "engine/protocol.h"
+#include "support/x11atoms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -96,15 +97,6 @@ UnprivilegedFiles &unprivilegedFiles()
 bool xdotool(const QStringList &args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
 }
 
 } // namespace
@@ -362,8 +354,8 @@ bool WizardProcess::sendCloseRequest()
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = xcb_window_t(m_window);
-    event.type = atom(connection, "WM_PROTOCOLS");
-    event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     // Checked, so the server has taken the request before the connection closes: a server may drop
     // what a client sent just before it hung up.

@@ -1,4 +1,5 @@
 #include "support/fakes.h"
+#include "support/patience.h"
 
 #include "engine/client/hostedbrowser.h"
 
@@ -183,7 +184,7 @@ void WizardFixture::start()
 {
     wizard->show();
     // Offscreen the window is exposed at once; a slow (sanitizer) build on a busy machine may still lag.
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), PatienceMs));
 }
 
 namespace {
@@ -216,6 +217,78 @@ void WizardFixture::doubleClick(int button, bool caption)
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
     send(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+ScriptedBrowser::Page ScriptedBrowser::orderForm(const QString &version, const QString &id)
+{
+    Page page;
+    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
+                   {QStringLiteral("Item2"), version},
+                   {QStringLiteral("Item3"), id},
+                   {QStringLiteral("Item4"), QString()},
+                   {QStringLiteral("Item5"), QString()},
+                   {QStringLiteral("Item6"), QString()},
+                   {QStringLiteral("Item7"), QString()},
+                   {QStringLiteral("Submit1"), QString()}};
+    return page;
+}
+
+void WizardFixture::fillUpTo(int page, const Answers &answers)
+{
+    WizardWindow &w = window();
+    if (page >= Pages::Website) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Website]->setText(answers.website);
+    }
+    if (page >= Pages::Competitors) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Competitors]->setText(answers.competitors);
+    }
+    if (page >= Pages::Setup) {
+        click(Buttons::Continue);
+        w.FrameText[Fields::Email]->setText(answers.email);
+        w.FrameText[Fields::Password]->setText(answers.password);
+    }
+    if (int(state().CurrentStep) != page)
+        qWarning("page %d is not in front", page);
+}
+
+WizardFixture::Answers WizardFixture::sampleAnswers()
+{
+    return {QStringLiteral("http://www.my-shop.example/page.html"),
+            QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\n"
+                           "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\n"
+                           "http://rival-7.example/\r\nhttp://rival-8.example/\r\nhttp://rival-9.example/\r\n"
+                           "http://rival-10.example/"),
+            QStringLiteral("me@my-shop.example"), QStringLiteral("Pa55-only-for-the-service")};
+}
+
+std::unique_ptr<WizardFixture>
+WizardFixture::onSetupPage(const QString &hostAndPort,
+                           std::function<MadeBrowser(QObject *parent)> makeBrowser)
+{
+    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
+                                                          QStringLiteral("www.tavik.example"), hostAndPort,
+                                                          QStringLiteral("http")});
+    f->realBrowser = std::move(makeBrowser);
+    f->wizard->exchange().setWaitLimitMs(PatienceMs);
+    f->start();
+    f->fillUpTo(Pages::Setup, sampleAnswers());
+    return f;
+}
+
+void WizardFixture::checkBackOnSetup(const Answers &answers)
+{
+    WizardWindow &w = window();
+    QCOMPARE(int(state().CurrentStep), int(Pages::Setup));
+    QVERIFY(w.FormImage[Buttons::Continue]->isVisible());
+    QCOMPARE(w.FormImageTxt[Buttons::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.FrameText[Fields::Website]->text(), answers.website);
+    QCOMPARE(w.FrameText[Fields::Competitors]->text(), answers.competitors);
+    QCOMPARE(w.FrameText[Fields::Email]->text(), answers.email);
+    QCOMPARE(w.FrameText[Fields::Password]->text(), answers.password);
+    QVERIFY(!state().OrderAccepted);
+    QVERIFY(!wizard->hasBrowser());
 }
 
 } // namespace tavik::test

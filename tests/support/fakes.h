@@ -111,6 +111,11 @@ public:
     };
     explicit ScriptedBrowser(QObject *parent = nullptr) : Browser(parent) {}
 
+    // The service's order form as the wizard meets it: the estimate, the current version and the new
+    // order's identification, and the fields for the answers empty.
+    static Page orderForm(const QString &version = QStringLiteral("1.0.0"),
+                          const QString &id = QStringLiteral("TVK-1"));
+
     void navigate2(const QString &address, qint16 flags) override;
     int readyState() override { return m_readyState; }
     bool busy() override { return m_busy; }
@@ -174,6 +179,29 @@ struct WizardFixture {
     void click(int button, bool caption = false);
     // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
     void doubleClick(int button, bool caption = false);
+
+    // What a user types on the pages before the analysis.
+    struct Answers {
+        QString website;
+        QString competitors;
+        QString email;
+        QString password;
+    };
+    // From the introduction (after start()), fills in each page and presses Continue until `page`
+    // (Pages::Website to Pages::Setup) is in front, and fills that one in too: on the setup page ANALYSE!
+    // is left unpressed. Warns when another page came up, so that a test's own check names the fault.
+    void fillUpTo(int page, const Answers &answers);
+    // An address, the ten competitors the competitors page asks for, an e-mail address, and a password
+    // easy to find wherever it might turn up.
+    static Answers sampleAnswers();
+
+    // A wizard against the stand-in service at `hostAndPort` (over http), with the browser `makeBrowser`
+    // makes and the machine's patience as its wait limit, on the setup page with the sample answers.
+    static std::unique_ptr<WizardFixture>
+    onSetupPage(const QString &hostAndPort, std::function<MadeBrowser(QObject *parent)> makeBrowser);
+    // Checks that the setup page is in front again, ANALYSE! on Continue, with every answer as the user
+    // left it, no order accepted and no browser kept.
+    void checkBackOnSetup(const Answers &answers);
 };
 
 } // namespace tavik::test

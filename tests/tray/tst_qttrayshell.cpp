@@ -5,9 +5,10 @@
 // Qt chooses its tray once per process, so each desktop gets a session bus of its own and a fresh probe
 // process (trayprobe) that runs the routines.
 #include "support/patience.h"
+#include "support/privatebus.h"
+#include "support/x11atoms.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,14 +175,7 @@ public:
     ~X11() { xcb_disconnect(m_connection); }
     xcb_window_t selectionOwner(const char *name) const
     {
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
-        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, atom ? atom->atom : XCB_NONE), nullptr);
-        const xcb_window_t window = owner ? owner->owner : XCB_NONE;
-        free(atom);
-        free(owner);
-        return window;
+        return tavik::test::selectionOwner(m_connection, name);
     }
     bool windowExists(xcb_window_t window) const
     {
@@ -202,7 +196,7 @@ class TestQtTrayShell : public QObject {
 
     X11 x11;
     QTemporaryDir runtimeDir;
-    std::unique_ptr<QProcess> bus;
+    std::unique_ptr<tavik::test::PrivateBus> bus;
     std::unique_ptr<QProcess> trayer;
     std::unique_ptr<JsonProcess> desktop;
     QString busAddress;
@@ -210,28 +204,11 @@ class TestQtTrayShell : public QObject {
     // A session bus with nothing on it and nothing it could start.
     bool startBus()
     {
-        const QString config = runtimeDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
+        bus = std::make_unique<tavik::test::PrivateBus>();
+        if (!bus->start())
             return false;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        bus = std::make_unique<QProcess>();
-        bus->start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
-        if (!bus->waitForStarted(PatienceMs))
-            return false;
-        while (!bus->canReadLine()) {
-            if (!bus->waitForReadyRead(PatienceMs))
-                return false;
-        }
-        busAddress = QString::fromUtf8(bus->readLine()).trimmed();
-        return !busAddress.isEmpty();
+        busAddress = bus->address();
+        return true;
     }
 
     QProcessEnvironment environment(const QString &address) const
@@ -303,14 +280,12 @@ private slots:
     void cleanup()
     {
         desktop.reset();
-        for (auto *process : {trayer.get(), bus.get()}) {
-            if (process) {
-                process->kill();
-                process->waitForFinished(PatienceMs);
-            }
+        if (trayer) {
+            trayer->kill();
+            trayer->waitForFinished(PatienceMs);
         }
         trayer.reset();
-        bus.reset();
+        bus.reset(); // and the bus with it
         QTRY_COMPARE_WITH_TIMEOUT(x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE),
                                   PatienceMs);
     }
