@@ -1,5 +1,6 @@
 # Builds the Debian package into a scratch folder and checks its file list (run by ctest as deb_contents).
-# Variables: CPACK_COMMAND DPKG_DEB CONFIG OUTPUT WITH_ENGINE.
+# Variables: CPACK_COMMAND DPKG_DEB CONFIG OUTPUT WITH_ENGINE MODULE_DIR (where the package keeps the
+# engine, whatever the build's prefix).
 
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${CPACK_COMMAND} --config ${CONFIG} -G DEB -B ${OUTPUT}
@@ -38,11 +39,12 @@ if(wrong)
     message(FATAL_ERROR "outside /usr or under /usr/local: ${wrong}\n${listing}")
 endif()
 
-set(wanted "^\\./usr/bin/tavik-wizard$" "^\\./usr/share/applications/tavik-wizard\\.desktop$")
+set(wanted "^\\./usr/bin/tavik-wizard$" "^\\./usr/share/applications/tavik-wizard\\.desktop$"
+    "^\\./usr/share/man/man1/tavik-wizard\\.1\\.gz$" "^\\./usr/share/doc/tavik-wizard/copyright$"
+    "^\\./usr/share/doc/tavik-wizard/changelog\\.gz$")
 if(WITH_ENGINE)
     # Where the program looks for it relative to itself.
-    list(APPEND wanted "^\\./usr/lib/([^/]+/)?tavik-wizard/libtavik-engine\\.so$")
-    list(APPEND wanted "^\\./usr/lib/([^/]+/)?tavik-wizard/tavik-engine-host$")
+    list(APPEND wanted "^\\.${MODULE_DIR}/libtavik-engine\\.so$" "^\\.${MODULE_DIR}/tavik-engine-host$")
 endif()
 foreach(pattern ${wanted})
     set(found FALSE)

@@ -1,5 +1,5 @@
 # Installs the build into a scratch root and checks what landed where (run by ctest as install_layout).
-# Variables: BINARY_DIR DESTDIR PREFIX BINDIR MODULE_DIR DATADIR APP_ID WITH_ENGINE, and the checkers
+# Variables: BINARY_DIR DESTDIR PREFIX BINDIR MODULE_DIR DATADIR MANDIR APP_ID WITH_ENGINE, and the checkers
 # DESKTOP_FILE_VALIDATE and APPSTREAMCLI (empty when not installed).
 
 file(REMOVE_RECURSE ${DESTDIR})
@@ -12,7 +12,10 @@ endif()
 set(expected
     ${BINDIR}/tavik-wizard
     ${DATADIR}/applications/tavik-wizard.desktop
-    ${DATADIR}/metainfo/${APP_ID}.metainfo.xml)
+    ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
+    ${MANDIR}/man1/tavik-wizard.1.gz
+    ${DATADIR}/doc/tavik-wizard/copyright
+    ${DATADIR}/doc/tavik-wizard/changelog.gz)
 if(WITH_ENGINE)
     # Where the program looks for the engine when it is not next to it; the engine runs in its host,
     # which sits beside it.

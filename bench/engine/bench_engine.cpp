@@ -1,6 +1,6 @@
 // One run of the engine's costs, printed as one JSON object: wall-clock milliseconds of each step and
 // the memory (kB) of this process and of all the engine's processes below it.
-#include "platform/qt/enginemodule.h"
+#include "engine/moduleloader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,12 +133,12 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
 
         clock.start();
-        QString error;
-        tavik::Browser *browser =
-            tavik::createEngineBrowser(nullptr, QStringLiteral(TAVIK_BENCH_ENGINE_MODULE), &error);
+        const tavik::MadeBrowser made =
+            tavik::startEngine(nullptr, {QStringLiteral(TAVIK_BENCH_ENGINE_MODULE)});
+        tavik::Browser *browser = made.browser;
         out[QStringLiteral("create_ms")] = clock.nsecsElapsed() / 1e6;
         if (!browser) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::fprintf(stderr, "%s\n", qPrintable(made.detail));
             return 1;
         }
 

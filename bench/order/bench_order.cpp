@@ -5,8 +5,8 @@
 // Usage: bench_order --port N [--runs N]   (the stand-in order service listening on 127.0.0.1:N)
 // Prints one JSON object: {"warm_ms": [...], "hosted_ms": [...], "ok": true}. With TAVIK_BENCH_STEPS set
 // it also says on standard error when each form had loaded and when the host was handed out.
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -84,11 +84,11 @@ int main(int argc, char **argv)
                          : 5;
     const QString address = QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(port);
 
-    QString error;
-    std::unique_ptr<tavik::Browser> warm(
-        tavik::createEngineBrowser(nullptr, QStringLiteral(TAVIK_BENCH_ENGINE_MODULE), &error));
+    const tavik::MadeBrowser inProcess =
+        tavik::startEngine(nullptr, {QStringLiteral(TAVIK_BENCH_ENGINE_MODULE)});
+    std::unique_ptr<tavik::Browser> warm(inProcess.browser);
     if (!warm) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::fprintf(stderr, "%s\n", qPrintable(inProcess.detail));
         return 1;
     }
     // Warm: the engine has loaded the form once already.

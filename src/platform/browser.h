@@ -1,6 +1,6 @@
 // The never-visible browser through which orders are placed. The product's implementation lives in a
-// module of its own that is loaded on first use (see enginemodule.h), so the wizard pays nothing for
-// the engine until an order is placed.
+// module of its own that the engine's host program loads (see engine/), so the wizard itself never
+// carries the engine's weight.
 #pragma once
 
 #include <QObject>

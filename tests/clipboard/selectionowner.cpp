@@ -12,6 +12,8 @@
 // owner once it has answered what it was asked).
 //
 // A held owner is late for as long as the test wants, whatever the speed of the machine.
+#include "support/x11atoms.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -30,11 +32,7 @@ xcb_atom_t clipboard, utf8, targets, incr;
 
 xcb_atom_t atom(const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return a;
+    return tavik::test::internAtom(connection, name);
 }
 
 void own()

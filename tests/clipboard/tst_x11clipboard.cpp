@@ -5,7 +5,9 @@
 // until the test lets it go). Texts are checked with a limit the slowest machine meets, so that a large
 // transfer on a busy machine is never mistaken for a late owner.
 #include "platform/x11/x11clipboard.h"
+#include "support/clipboardsources.h"
 #include "support/patience.h"
+#include "support/x11atoms.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QBuffer>
@@ -32,13 +34,10 @@ namespace {
 // The owner of CLIPBOARD as the server sees it, asked on a connection of the test's own.
 class SelectionProbe {
 public:
-    SelectionProbe() : m_connection(xcb_connect(nullptr, nullptr))
+    SelectionProbe()
+        : m_connection(xcb_connect(nullptr, nullptr)),
+          m_clipboard(tavik::test::internAtom(m_connection, "CLIPBOARD"))
     {
-        const char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        m_clipboard = reply ? reply->atom : XCB_NONE;
-        free(reply);
     }
     ~SelectionProbe() { xcb_disconnect(m_connection); }
     // Gives a window a property change, whose event carries the server's current time.
@@ -49,14 +48,7 @@ public:
                             &value);
         xcb_flush(m_connection);
     }
-    xcb_window_t owner() const
-    {
-        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
-        free(reply);
-        return window;
-    }
+    xcb_window_t owner() const { return tavik::test::selectionOwner(m_connection, m_clipboard); }
 
 private:
     xcb_connection_t *m_connection;
@@ -128,7 +120,7 @@ class TestX11Clipboard : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SelectionProbe> m_probe;
-    std::vector<std::unique_ptr<QProcess>> m_owners;
+    tavik::test::ClipboardSources m_owners;
 
     // Starts an owner and waits until it holds the clipboard.
     QProcess *startOwner(const QString &program, const QStringList &arguments, const QByteArray &input = {},
@@ -155,8 +147,7 @@ class TestX11Clipboard : public QObject {
                 return nullptr;
             QTest::qWait(5);
         }
-        m_owners.push_back(std::move(process));
-        return m_owners.back().get();
+        return m_owners.keep(std::move(process));
     }
 
     QProcess *xclip(const QByteArray &data, const QString &target = QString())
@@ -187,15 +178,7 @@ class TestX11Clipboard : public QObject {
         return read;
     }
 
-    void stopOwners()
-    {
-        for (auto &process : m_owners) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-        m_owners.clear();
-    }
+    void stopOwners() { m_owners.endAll(); }
 
 private slots:
     void initTestCase()

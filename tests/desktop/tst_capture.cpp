@@ -3,9 +3,11 @@
 // connection, decodes, unwraps, appends, counts and announces.
 #include "capture/clipboardwatcher.h"
 #include "platform/x11/x11clipboard.h"
+#include "support/clipboardsources.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
+#include "support/x11atoms.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -28,13 +30,9 @@ namespace {
 // stop (freeze) so that it holds the clipboard without answering.
 class ClipboardOwner {
 public:
-    ClipboardOwner() : m_connection(xcb_connect(nullptr, nullptr))
+    ClipboardOwner()
+        : m_connection(xcb_connect(nullptr, nullptr)), m_clipboard(internAtom(m_connection, "CLIPBOARD"))
     {
-        const char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        m_clipboard = reply ? reply->atom : XCB_NONE;
-        free(reply);
     }
     ~ClipboardOwner()
     {
@@ -77,7 +75,7 @@ public:
                 return false;
             QTest::qWait(5);
         }
-        end(m_process.get());
+        endSource(m_process.get());
         m_process = std::move(process);
         return true;
     }
@@ -90,7 +88,7 @@ public:
     {
         if (!m_process)
             return;
-        end(m_process.get());
+        endSource(m_process.get());
         m_process.reset();
         QDeadlineTimer deadline(PatienceMs);
         while (owner() != XCB_NONE && !deadline.hasExpired())
@@ -98,22 +96,7 @@ public:
     }
 
 private:
-    static void end(QProcess *process)
-    {
-        if (process && process->state() != QProcess::NotRunning) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-    }
-    xcb_window_t owner() const
-    {
-        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
-        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
-        free(reply);
-        return window;
-    }
+    xcb_window_t owner() const { return selectionOwner(m_connection, m_clipboard); }
 
     xcb_connection_t *m_connection;
     xcb_atom_t m_clipboard = XCB_NONE;

@@ -3,8 +3,10 @@
 // typing through the X server (xdotool), and search-result links copied by another program (xclip).
 // What it did is checked from outside: the service's record, the settings file, the window's caption
 // at the next start and the screen.
+#include "support/patience.h"
 #include "support/require.h"
 #include "support/standinservice.h"
+#include "support/x11atoms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,10 +32,6 @@ const QString Website = QStringLiteral("http://www.my-shop.example/");
 const QString Email = QStringLiteral("owner@my-shop.example");
 const QString Password = QStringLiteral("s3cret-Pass");
 const QString CaptionPattern = QStringLiteral("^Tavik Wizard - powered by ");
-// How long the test waits for something the program or a tool does before it counts as never: a
-// sanitizer build on a busy machine is many times slower than a normal one. Every wait ends as soon as
-// the event comes, so only a failing test pays it.
-constexpr int MachineWaitMs = 120000;
 
 // What is copied from a page of search results, and the line the wizard makes of it (UTF-8): the
 // target of a redirect link whole, an encoded "&" in it included, its characters decoded.
@@ -265,14 +263,7 @@ bool waitForPage(int page, const Layout &layout, int timeoutMs)
 xcb_window_t selectionOwner(const char *name)
 {
     static xcb_connection_t *const c = xcb_connect(nullptr, nullptr);
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom ? atom->atom : XCB_NONE), nullptr);
-    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
-    free(atom);
-    free(owner);
-    return window;
+    return tavik::test::selectionOwner(c, name);
 }
 
 // Balloons the program shows: its visible windows of the tool-tip kind.

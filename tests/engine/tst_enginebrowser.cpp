@@ -1,6 +1,11 @@
-// The engine module's Browser, loaded the way the wizard loads it, against pages served on loopback.
-#include "platform/qt/enginemodule.h"
-#include "platform/webengine/enginebrowser.h"
+// The engine module's Browser against pages served on loopback. The program only ever reaches it through
+// the host program (tests/enginehost); these tests load the module into their own process, with the
+// host's loader, because they watch what the host's channel hides: the Browser's meta-object shared
+// across the module's boundary, its states as the engine reports them, and a process that ends while
+// a read is waiting.
+#include "engine/module/enginebrowser.h"
+#include "engine/moduleloader.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,13 +38,21 @@
 #include <thread>
 
 using tavik::Browser;
+using tavik::test::MachineWaitMs;
 
 namespace {
 
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
-// How long a wait for the engine may take before it counts as never: the engine in a sanitizer build on a
-// busy machine is many times slower than normal. Waits end as soon as the event comes.
-constexpr int EngineWaitMs = 120000;
+
+// The engine in this process, from `modulePath` or else where the host would look for it.
+Browser *engineInProcess(QObject *parent, const QString &modulePath, QString *error = nullptr)
+{
+    const tavik::MadeBrowser made = tavik::startEngine(
+        parent, QStringList{modulePath} + tavik::engineModuleFiles(QCoreApplication::applicationDirPath()));
+    if (error)
+        *error = made.detail;
+    return made.browser;
+}
 
 // The service-like form. Fields are found by id or by name; the page fills one value by script.
 const char FormPage[] = R"HTML(<!DOCTYPE html>
@@ -470,7 +483,7 @@ bool isComplete(Browser *browser)
 }
 
 // Waits as the wizard does: for the load to start (unless it has already), then for it to complete.
-bool waitForLoad(Browser *browser, StateLog &log, int from, int timeoutMs = EngineWaitMs)
+bool waitForLoad(Browser *browser, StateLog &log, int from, int timeoutMs = MachineWaitMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -590,8 +603,7 @@ void TestEngineBrowser::initTestCase()
     // module is installed, as the search would then find that one.)
     if (!QFile::exists(QStringLiteral(TAVIK_ENGINE_MODULE_DIR "/libtavik-engine.so"))) {
         QString error;
-        QCOMPARE(tavik::createEngineBrowser(this, QStringLiteral("/nonexistent/libtavik-engine.so"), &error),
-                 nullptr);
+        QCOMPARE(engineInProcess(this, QStringLiteral("/nonexistent/libtavik-engine.so"), &error), nullptr);
         QVERIFY(error.contains(QLatin1String("/nonexistent/libtavik-engine.so")));
     }
 }
@@ -601,7 +613,7 @@ void TestEngineBrowser::init()
     // The engine's complaint when a profile goes before its page.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Expect troubles")));
     QString error;
-    m_browser = tavik::createEngineBrowser(this, ModuleFile, &error);
+    m_browser = engineInProcess(this, ModuleFile, &error);
     QVERIFY2(m_browser, qPrintable(error));
     QVERIFY(error.isEmpty());
     m_log = std::make_unique<StateLog>(m_browser);
@@ -629,7 +641,7 @@ bool TestEngineBrowser::loadBusyPage()
     const int spins = m_server->spins();
     if (!load(m_server->url("/busy")))
         return false;
-    return QTest::qWaitFor([&] { return m_server->spins() > spins; }, EngineWaitMs);
+    return QTest::qWaitFor([&] { return m_server->spins() > spins; }, MachineWaitMs);
 }
 
 void TestEngineBrowser::watch(int leastMs)
@@ -651,7 +663,7 @@ void TestEngineBrowser::sharesTheProgramsMetaObject()
     m_browser->navigate2(m_server->url("/untitled"), 0);
     QVERIFY(calls > 0);
     // A second Browser comes from the module already loaded, whatever path is given now.
-    std::unique_ptr<Browser> second(tavik::createEngineBrowser(nullptr, QStringLiteral("/elsewhere")));
+    std::unique_ptr<Browser> second(engineInProcess(nullptr, QStringLiteral("/elsewhere")));
     QVERIFY(second);
 }
 
@@ -859,7 +871,7 @@ void TestEngineBrowser::pageCannotOpenWindowsDialogsOrPermissions()
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Prompt"))), QStringLiteral("null"));
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Notify"))),
-                              QStringLiteral("denied"), EngineWaitMs);
+                              QStringLiteral("denied"), MachineWaitMs);
     // This engine has no position source: the request is refused or never answered, never granted.
     QVERIFY(text(m_browser->elementValue(QStringLiteral("Geo"))) != QLatin1String("granted"));
     // A link into a new window goes nowhere either.
@@ -878,8 +890,8 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
     QVERIFY(load(m_server->url("/misbehave")));
 
     QVERIFY(m_browser->click(QStringLiteral("Download")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, EngineWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, MachineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
     watch(500);
     QVERIFY(!QFile::exists(downloaded));
     // The document stays, but the load that turned into a download failed, and reads as failed: a
@@ -889,7 +901,7 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
 
     QVERIFY(m_browser->click(QStringLiteral("LocalFile")));
     watch(500);
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
 }
 
@@ -948,11 +960,11 @@ void TestEngineBrowser::pageSendsNothingToAnotherServer()
     QVERIFY(m_browser->setElementValue(QStringLiteral("Item7"), password));
     const int before = m_server->requestsFor("/after");
     QVERIFY(m_browser->click(QStringLiteral("Submit1")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor("/after") > before, EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor("/after") > before, MachineWaitMs);
     watch(1000);
     QCOMPARE(elsewhere.requests(), QStringList());
     // The page stays as it was, and the browser is not left waiting.
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item7"))), password);
 }
 
@@ -968,19 +980,19 @@ void TestEngineBrowser::pageStillGetsWhatItNeedsFromOtherHosts()
     QVERIFY(load(address));
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Scripted"))), QStringLiteral("ran"));
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Styled"))),
-                              QStringLiteral("rgb(1, 2, 3)"), EngineWaitMs);
+                              QStringLiteral("rgb(1, 2, 3)"), MachineWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Pictured"))),
-                              QStringLiteral("loaded"), EngineWaitMs);
+                              QStringLiteral("loaded"), MachineWaitMs);
     // The page's own script posts to its own site.
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Posted"))),
-                              QStringLiteral("own site"), EngineWaitMs);
+                              QStringLiteral("own site"), MachineWaitMs);
 
     // Its form, answered into a frame of the page, reaches the site with the password.
     const QString password = QStringLiteral("pässword in a frame");
     const auto before = m_server->submissions().size();
     QVERIFY(m_browser->setElementValue(QStringLiteral("Item7"), password));
     QVERIFY(m_browser->click(QStringLiteral("Submit1")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->submissions().size(), before + 1, EngineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->submissions().size(), before + 1, MachineWaitMs);
     const Submission got = m_server->submissions().back();
     QCOMPARE(QByteArray::fromStdString(got.fields.find("Item7")->second), password.toUtf8());
     for (const QString &request : other.requests())
@@ -1004,7 +1016,7 @@ void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
     // Only the read's own deadline could end it later; a slow machine cannot make it that late.
     QVERIFY2(clock.elapsed() < tavik::EngineBrowser::ScriptDeadlineMs, "the read waited for its deadline");
     m_server->stopSpinning();
-    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
     QCOMPARE(m_browser->documentTitle(), std::nullopt);
     QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
     QVERIFY(load(m_server->url("/titled")));
@@ -1029,8 +1041,8 @@ void TestEngineBrowser::deletingFromStateChangedIsSafe()
             delete m_browser;
     });
     m_browser->navigate2(m_server->url("/untitled"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_browser, EngineWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_browser, MachineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), MachineWaitMs);
 }
 
 void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
@@ -1038,7 +1050,7 @@ void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
     QVERIFY(load(m_server->url("/untitled")));
     QVERIFY(!engineProcesses().grandchildren.isEmpty());
     delete m_browser;
-    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), EngineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), MachineWaitMs);
 }
 
 void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind_data()
@@ -1061,7 +1073,7 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     // The child starts an engine of its own and waits for its load as the tests here do.
-    QVERIFY(child.waitForFinished(3 * EngineWaitMs));
+    QVERIFY(child.waitForFinished(3 * MachineWaitMs));
     m_server->stopSpinning();
     const QByteArray out = child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
@@ -1076,7 +1088,7 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
             left.removeAll(pid);
         return left;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), EngineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(leftBehind().isEmpty(), MachineWaitMs);
     if (!leftBehind().isEmpty()) {
         QStringList names;
         for (qint64 pid : leftBehind()) {
@@ -1103,7 +1115,7 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
     Browser *browser = nullptr;
     {
         QApplication app(argc, argv);
-        browser = tavik::createEngineBrowser(nullptr, ModuleFile);
+        browser = engineInProcess(nullptr, ModuleFile);
         if (!browser)
             return 10;
         QTimer::singleShot(0, browser, [browser] {
@@ -1121,7 +1133,7 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
                 return;
             }
             // Until the page's thread is busy, so that the read waits.
-            if (!QTest::qWaitFor([&] { return spins() > spinsBefore; }, EngineWaitMs)) {
+            if (!QTest::qWaitFor([&] { return spins() > spinsBefore; }, MachineWaitMs)) {
                 QCoreApplication::exit(12);
                 return;
             }

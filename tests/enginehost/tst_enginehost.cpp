@@ -1,9 +1,9 @@
 // The engine in a host process of its own, as the program runs it: an order goes through the host, the
 // host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
 // and a host that cannot start says so without taking the wizard with it.
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 #include "order/orderexchange.h"
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -25,22 +25,13 @@ namespace {
 
 const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
-const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
-                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
-                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
-                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
-                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
-const QString Email = QStringLiteral("me@my-shop.example");
-const QString Password = QStringLiteral("Pa55-only-for-the-service");
+const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 // Nothing listens there; getting ready for it requests nothing.
 const QString Nowhere = QStringLiteral("http://127.0.0.1:9/version1.0.0/api.php");
-// The engine in a sanitizer build on a busy machine starts many times slower than normal.
-constexpr int HostWaitMs = 120000;
 
-EngineHost ordinaryUser()
+EngineUser ordinaryUser()
 {
-    return EngineHost{1000, 1000, QProcessEnvironment()};
+    return EngineUser{1000, 1000, QProcessEnvironment()};
 }
 
 bool processExists(qint64 pid)
@@ -87,7 +78,6 @@ private slots:
 
 private:
     std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, EngineHostStarter &starter);
-    void checkBackOnSetup(WizardFixture &f);
     void checkOrder(const QJsonObject &order);
 
     QTemporaryDir m_dir;
@@ -96,51 +86,24 @@ private:
 void TestEngineHost::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+    TAVIK_REQUIRE(engineStartProblem(EngineUser::current()).isEmpty(),
                   "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
 }
 
 std::unique_ptr<WizardFixture> TestEngineHost::wizardOnSetup(const QString &hostAndPort,
                                                              EngineHostStarter &starter)
 {
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort,
-                                                          QStringLiteral("http")});
-    f->realBrowser = [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); };
-    f->wizard->exchange().setWaitLimitMs(PatienceMs);
-    f->start();
-    f->click(Button::Continue);
-    f->window().fields[Field::Website]->setText(Website);
-    f->click(Button::Continue);
-    f->window().fields[Field::Competitors]->setText(Competitors);
-    f->click(Button::Continue);
-    f->window().fields[Field::Email]->setText(Email);
-    f->window().fields[Field::Password]->setText(Password);
-    if (f->state().currentStep != Page::Setup)
-        qWarning("not on the setup page");
-    return f;
-}
-
-void TestEngineHost::checkBackOnSetup(WizardFixture &f)
-{
-    WizardWindow &w = f.window();
-    QCOMPARE(f.state().currentStep, Page::Setup);
-    QVERIFY(w.buttons[Button::Continue]->isVisible());
-    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.fields[Field::Website]->text(), Website);
-    QCOMPARE(w.fields[Field::Competitors]->text(), Competitors);
-    QCOMPARE(w.fields[Field::Email]->text(), Email);
-    QCOMPARE(w.fields[Field::Password]->text(), Password);
-    QVERIFY(!f.state().orderAccepted);
-    QVERIFY(!f.wizard->hasBrowser());
+    return WizardFixture::onSetupPage(
+        hostAndPort, [&starter](QObject *parent) { return starter.make(parent, ordinaryUser()); });
 }
 
 void TestEngineHost::checkOrder(const QJsonObject &order)
 {
-    QCOMPARE(order.value("website").toString(), Website);
-    QCOMPARE(order.value("competitors").toString(), Competitors);
-    QCOMPARE(order.value("email").toString(), Email);
-    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(order, Password));
+    QCOMPARE(order.value("website").toString(), Sample.website);
+    QCOMPARE(order.value("competitors").toString(), Sample.competitors);
+    QCOMPARE(order.value("email").toString(), Sample.email);
+    QCOMPARE(order.value("passwordPbkdf2Sha256").toString(),
+             StandInService::passwordKey(order, Sample.password));
 }
 
 void TestEngineHost::orderThroughHostThenHostEnds()
@@ -166,10 +129,10 @@ void TestEngineHost::orderThroughHostThenHostEnds()
     QVERIFY(loadedEngineModule().isEmpty());
 
     // Once the order is complete the host ends, and every process of the engine with it.
-    QTRY_COMPARE_WITH_TIMEOUT(f->state().currentStep, Page::Complete, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f->state().currentStep, Page::Complete, MachineWaitMs);
     QVERIFY(!f->wizard->hasBrowser());
-    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), HostWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(host), MachineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::warmHostIsTheOneHandedOut()
@@ -179,16 +142,16 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     const QString address = QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort());
     EngineHostStarter starter(HostProgram, {ModuleFile});
     // A user the engine refuses gets no host at all.
-    starter.warm(address, EngineHost{0, 0, QProcessEnvironment()});
+    starter.warm(address, EngineUser{0, 0, QProcessEnvironment()});
     QTest::qWait(200);
     QVERIFY(runningHosts().isEmpty());
-    const MadeBrowser refused = starter.make(nullptr, EngineHost{0, 0, QProcessEnvironment()});
+    const MadeBrowser refused = starter.make(nullptr, EngineUser{0, 0, QProcessEnvironment()});
     QVERIFY(!refused.browser);
     QCOMPARE(refused.problem, BrowserProblem::RunsAsRoot);
     QVERIFY(runningHosts().isEmpty());
 
     starter.warm(address, ordinaryUser());
-    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(runningHosts().size(), 1, MachineWaitMs);
     const qint64 warmed = runningHosts().constFirst();
     // Warming twice starts no second host.
     starter.warm(address, ordinaryUser());
@@ -202,20 +165,20 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(browser->usable());
 
     // Getting ready loads an empty page of the engine's own and asks the service for nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, HostWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, MachineWaitMs);
     QVERIFY(!browser->busy());
     QTest::qWait(500);
     QVERIFY2(!service.requestLog().contains(QLatin1String("GET ")), qPrintable(service.requestLog()));
     // The order's load that follows is the service's form, untitled.
     browser->navigate2(address, 0);
     QCOMPARE(browser->readyState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), MachineWaitMs);
     QCOMPARE(browser->documentTitle(), std::optional<QString>(QString()));
     QVERIFY(browser->elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
     QVERIFY(service.requestLog().contains(QLatin1String("GET /version1.0.0/api.php")));
 
     browser.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
 }
 
 void TestEngineHost::hostKilledMidOrderThenRetrySucceeds_data()
@@ -305,10 +268,10 @@ void TestEngineHost::hostCannotStart()
         f->click(Button::Continue);
         QCOMPARE(f->messageBox.asked.size(), attempt);
         QCOMPARE(f->messageBox.asked.last().title, title);
-        checkBackOnSetup(*f);
+        f->checkBackOnSetup(Sample);
     }
     QCOMPARE(f->browsersMade, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), HostWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
     QVERIFY(loadedEngineModule().isEmpty());
 }
 

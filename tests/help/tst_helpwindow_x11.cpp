@@ -4,6 +4,7 @@
 #include "platform/x11/windowhints.h"
 #include "support/patience.h"
 #include "support/require.h"
+#include "support/x11atoms.h"
 #include "ui/helpwindow.h"
 
 #include <QGuiApplication>
@@ -43,11 +44,7 @@ xcb_connection_t *connection()
 
 xcb_atom_t atom(const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return value;
+    return tavik::test::internAtom(connection(), name);
 }
 
 QList<quint32> windowProperty(WId window, const char *name, xcb_atom_t type)

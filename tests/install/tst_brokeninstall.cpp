@@ -1,7 +1,7 @@
 // A broken install, or a user the engine refuses, is no network problem: ANALYSE! says what is missing
 // and what to do, goes back to the setup page with everything kept, and never offers to retry.
+#include "engine/client/hostedbrowser.h"
 #include "order/orderexchange.h"
-#include "platform/qt/enginemodule.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -17,19 +17,14 @@ using namespace tavik::test;
 
 namespace {
 
-const QString Website = QStringLiteral("http://www.my-shop.example/page.html");
-const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://"
-                                           "rival-3.example/\r\nhttp://rival-4.example/\r\n"
-                                           "http://rival-5.example/\r\nhttp://rival-6.example/\r\nhttp://"
-                                           "rival-7.example/\r\nhttp://rival-8.example/\r\n"
-                                           "http://rival-9.example/\r\nhttp://rival-10.example/");
-const QString Email = QStringLiteral("me@my-shop.example");
-const QString Password = QStringLiteral("Pa55-only-for-the-service");
+// The engine as the program runs it: in its host program, here given the module to try.
+const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
+const WizardFixture::Answers Sample = WizardFixture::sampleAnswers();
 
 // An ordinary user: only the module can be the reason.
-EngineHost ordinaryUser()
+EngineUser ordinaryUser()
 {
-    return EngineHost{1000, 1000, QProcessEnvironment()};
+    return EngineUser{1000, 1000, QProcessEnvironment()};
 }
 
 } // namespace
@@ -46,9 +41,7 @@ private slots:
     void rootWithSandboxOnThenOrderPlaced();
 
 private:
-    std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort,
-                                                 std::function<MadeBrowser(QObject *)> factory);
-    // Page 3 again, ANALYSE! on Continue, and every input as the user left it.
+    // The setup page again with every input as the user left it, and the e-mail address saved.
     void checkBackOnSetup(WizardFixture &f);
 
     QTemporaryDir m_dir;
@@ -60,41 +53,13 @@ void TestBrokenInstall::initTestCase()
     QVERIFY(loadedEngineModule().isEmpty());
 }
 
-std::unique_ptr<WizardFixture> TestBrokenInstall::wizardOnSetup(const QString &hostAndPort,
-                                                                std::function<MadeBrowser(QObject *)> factory)
-{
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort,
-                                                          QStringLiteral("http")});
-    f->realBrowser = std::move(factory);
-    f->wizard->exchange().setWaitLimitMs(PatienceMs);
-    f->start();
-    f->click(Button::Continue);
-    f->window().fields[Field::Website]->setText(Website);
-    f->click(Button::Continue);
-    f->window().fields[Field::Competitors]->setText(Competitors);
-    f->click(Button::Continue);
-    f->window().fields[Field::Email]->setText(Email);
-    f->window().fields[Field::Password]->setText(Password);
-    if (f->state().currentStep != Page::Setup)
-        qWarning("not on the setup page");
-    return f;
-}
-
 void TestBrokenInstall::checkBackOnSetup(WizardFixture &f)
 {
-    WizardWindow &w = f.window();
-    QCOMPARE(f.state().currentStep, Page::Setup);
-    QVERIFY(w.buttons[Button::Continue]->isVisible());
-    QVERIFY(w.buttons[Button::Previous]->isVisible());
-    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
-    QCOMPARE(w.fields[Field::Website]->text(), Website);
-    QCOMPARE(w.fields[Field::Competitors]->text(), Competitors);
-    QCOMPARE(w.fields[Field::Email]->text(), Email);
-    QCOMPARE(w.fields[Field::Password]->text(), Password);
-    QCOMPARE(f.settings.value(QStringLiteral("Email")), Email);
-    QVERIFY(!f.state().orderAccepted);
-    QVERIFY(!f.wizard->hasBrowser());
+    f.checkBackOnSetup(Sample);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(f.window().buttons[Button::Previous]->isVisible());
+    QCOMPARE(f.settings.value(QStringLiteral("Email")), Sample.email);
 }
 
 void TestBrokenInstall::unusableModule_data()
@@ -130,8 +95,9 @@ void TestBrokenInstall::unusableModule()
 {
     QFETCH(QString, module);
     // Nothing listens there: were the engine made after all, the order would fail as a network problem.
-    auto f = wizardOnSetup(QStringLiteral("127.0.0.1:9"), [module](QObject *parent) {
-        return startEngine(parent, {module}, ordinaryUser());
+    EngineHostStarter starter(HostProgram, {module});
+    auto f = WizardFixture::onSetupPage(QStringLiteral("127.0.0.1:9"), [&starter](QObject *parent) {
+        return starter.make(parent, ordinaryUser());
     });
 
     // Twice: a second ANALYSE! tries the module again and says the same.
@@ -183,23 +149,23 @@ void TestBrokenInstall::engineRefusesRoot()
     QProcessEnvironment env;
     for (const QString &pair : std::as_const(environment))
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    QCOMPARE(!engineStartProblem(EngineHost{uid, euid, env}).isEmpty(), refused);
+    QCOMPARE(!engineStartProblem(EngineUser{uid, euid, env}).isEmpty(), refused);
 }
 
 void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
 {
-    // The engine itself must start in this process for the second half.
-    TAVIK_REQUIRE(engineStartProblem(EngineHost::current()).isEmpty(),
+    // The engine's host inherits this process's environment, and its engine must start for the second half.
+    TAVIK_REQUIRE(engineStartProblem(EngineUser::current()).isEmpty(),
                   "QTWEBENGINE_DISABLE_SANDBOX=1 when the test runs as root");
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start());
     // Root with nothing switched off, whoever runs the test.
-    EngineHost host{0, 0, QProcessEnvironment()};
-    auto f = wizardOnSetup(service.hostAndPort(), [&host](QObject *parent) {
-        return startEngine(parent, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)}, host);
-    });
+    EngineUser root{0, 0, QProcessEnvironment()};
+    EngineHostStarter starter(HostProgram, {QStringLiteral(TAVIK_TEST_ENGINE_MODULE)});
+    auto f = WizardFixture::onSetupPage(
+        service.hostAndPort(), [&starter, &root](QObject *parent) { return starter.make(parent, root); });
 
-    // Were the engine started, it would end this whole process (as root) or place the order.
+    // Were the engine started, it would end its host at once (as root) or place the order.
     f->click(Button::Continue);
     QCOMPARE(f->messageBox.asked.size(), 1);
     const FakeMessageBox::Question &said = f->messageBox.asked.last();
@@ -208,18 +174,17 @@ void TestBrokenInstall::rootWithSandboxOnThenOrderPlaced()
     QVERIFY2(said.text.contains(QLatin1String("ordinary user")), qPrintable(said.text));
     checkBackOnSetup(*f);
     QVERIFY(service.orders().isEmpty());
-    QCOMPARE(loadedEngineModule(), QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
 
     // Started as the engine allows, the same wizard places the order with everything it kept.
-    host.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    root.environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     f->click(Button::Continue);
     QVERIFY2(f->messageBox.asked.size() == 1, qPrintable(f->messageBox.asked.last().title));
     QVERIFY(f->state().orderAccepted);
     const QList<QJsonObject> orders = service.orders();
     QCOMPARE(orders.size(), 1);
-    QCOMPARE(orders[0].value("website").toString(), Website);
-    QCOMPARE(orders[0].value("competitors").toString(), Competitors);
-    QCOMPARE(orders[0].value("email").toString(), Email);
+    QCOMPARE(orders[0].value("website").toString(), Sample.website);
+    QCOMPARE(orders[0].value("competitors").toString(), Sample.competitors);
+    QCOMPARE(orders[0].value("email").toString(), Sample.email);
 }
 
 QTEST_MAIN(TestBrokenInstall)

@@ -4,8 +4,8 @@
 // The test installs this build into a scratch prefix, moves the tree, copies itself into the moved
 // bin/ and runs that copy, which makes a browser the way the program does and says which host it
 // started and which module that loaded.
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 #include "support/patience.h"
 
 #include <QApplication>

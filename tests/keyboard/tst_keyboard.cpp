@@ -24,24 +24,12 @@ const QStringList Competitors = {QStringLiteral("http://a.example/"), QStringLit
                                  QStringLiteral("http://g.example/"), QStringLiteral("http://h.example/"),
                                  QStringLiteral("http://i.example/"), QStringLiteral("http://j.example/")};
 
-ScriptedBrowser::Page formPage()
-{
-    ScriptedBrowser::Page page;
-    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
-                   {QStringLiteral("Item2"), QStringLiteral("1.0.0")},
-                   {QStringLiteral("Item3"), QStringLiteral("TVK-KEYS")},
-                   {QStringLiteral("Item4"), QString()},
-                   {QStringLiteral("Item5"), QString()},
-                   {QStringLiteral("Item6"), QString()},
-                   {QStringLiteral("Item7"), QString()},
-                   {QStringLiteral("Submit1"), QString()}};
-    return page;
-}
-
 void acceptOrders(WizardFixture &f)
 {
     f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return formPage(); };
+        b.formPage = [](int) {
+            return ScriptedBrowser::orderForm(QStringLiteral("1.0.0"), QStringLiteral("TVK-KEYS"));
+        };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             ScriptedBrowser::Page answer;
             answer.title = QStringLiteral("TVK-KEYS");

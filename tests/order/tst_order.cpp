@@ -1,6 +1,5 @@
 // Orders placed by the real wizard through the real browser engine with the stand-in service.
 #include "order/orderexchange.h"
-#include "platform/qt/enginemodule.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"
 
@@ -71,15 +70,9 @@ std::unique_ptr<WizardFixture> TestOrder::wizardOnSetup(const QString &hostAndPo
     // only waitLimit() is about that limit, with a service that never answers.
     f->wizard->exchange().setWaitLimitMs(GenerousWaitMs);
     f->start();
-    f->click(Button::Continue);
-    f->window().fields[Field::Website]->setText(QStringLiteral("  http://www.my-shop.example/page.html "));
-    f->click(Button::Continue);
-    f->window().fields[Field::Competitors]->setText(Competitors);
-    f->click(Button::Continue);
-    f->window().fields[Field::Email]->setText(QStringLiteral(" me@my-shop.example "));
-    f->window().fields[Field::Password]->setText(QStringLiteral("  ") + Password + QStringLiteral(" "));
-    if (f->state().currentStep != Page::Setup)
-        qWarning("not on the setup page");
+    f->fillUpTo(Page::Setup, {QStringLiteral("  http://www.my-shop.example/page.html "), Competitors,
+                              QStringLiteral(" me@my-shop.example "),
+                              QStringLiteral("  ") + Password + QStringLiteral(" ")});
     return f;
 }
 

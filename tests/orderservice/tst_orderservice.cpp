@@ -1,5 +1,6 @@
 // The stand-in order service as tests and scripts meet it: a process on loopback that hands out the
 // order form, checks and records orders, and misbehaves on request.
+#include "support/patience.h"
 #include "support/require.h"
 #include "support/standinservice.h"
 
@@ -25,82 +26,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tavik::test::MachineWaitMs;
 using tavik::test::StandInService;
 
 namespace {
-
-// How long a wait for the service or the engine may take before it counts as never: a sanitizer build on
-// a busy machine is many times slower than a normal one. Waits end as soon as the event comes.
-constexpr int MachineWaitMs = 120000;
 
 const char *const FormPath = "/version1.0.0/api.php";
 const char *const HtmlType = "text/html; charset=utf-8";
 const QStringList ElementIds = {"Item1", "Item2", "Item3", "Item4", "Item5", "Item6", "Item7", "Submit1"};
 
-// A service process with its own ready file, order log and captured request log.
-class Service {
-public:
-    explicit Service(const QStringList &arguments)
-    {
-        m_process.setStandardErrorFile(m_dir.filePath("stderr.txt"));
-        const QString ready = m_dir.filePath("ready");
-        // The test's own arguments come last, so that they win.
-        m_process.start(TAVIK_ORDER_SERVICE_BINARY,
-                        QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()} + arguments);
-        (void)QTest::qWaitFor(
-            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, MachineWaitMs);
-        QFile file(ready);
-        if (file.open(QIODevice::ReadOnly))
-            m_port = file.readAll().trimmed().toInt();
-    }
-    ~Service() { stop(); }
-
-    bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
-    int port() const { return m_port; }
-    QString logPath() const { return m_dir.filePath("orders.jsonl"); }
-
-    httplib::Client client() const
-    {
-        httplib::Client client("127.0.0.1", m_port);
-        client.set_read_timeout(MachineWaitMs / 1000);
-        return client;
-    }
-
-    // Stops it the way scripts do; true when it ended cleanly.
-    bool stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(MachineWaitMs);
-            m_stoppedCleanly = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        }
-        return m_stoppedCleanly;
-    }
-
-    QByteArray requestLog() const { return readAll(m_dir.filePath("stderr.txt")); }
-    QByteArray logBytes() const { return readAll(logPath()); }
-    QList<QJsonObject> records() const
-    {
-        QList<QJsonObject> records;
-        for (const QByteArray &line : logBytes().split('\n')) {
-            if (!line.isEmpty())
-                records.append(QJsonDocument::fromJson(line).object());
-        }
-        return records;
-    }
-
-private:
-    static QByteArray readAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-    bool m_stoppedCleanly = false;
-};
+// A client for the service, patient enough for a sanitizer build.
+httplib::Client clientOf(const StandInService &service)
+{
+    httplib::Client client("127.0.0.1", service.port());
+    client.set_read_timeout(MachineWaitMs / 1000);
+    return client;
+}
 
 QString decodeEntities(const QString &text)
 {
@@ -206,7 +147,7 @@ struct Fetched {
     std::string body;
 };
 
-Fetched fetch(const Service &service, const std::string &method, const std::string &body = {},
+Fetched fetch(const StandInService &service, const std::string &method, const std::string &body = {},
               bool endless = false)
 {
     httplib::Request request;
@@ -227,7 +168,7 @@ Fetched fetch(const Service &service, const std::string &method, const std::stri
             ++beats;
         return !(endless && beats >= 3);
     };
-    httplib::Client client = service.client();
+    httplib::Client client = clientOf(service);
     const httplib::Result result = client.send(request);
     fetched.error = result.error();
     if (result) {
@@ -317,8 +258,8 @@ void TestOrderService::formPage()
     QFETCH(QStringList, missing);
     QFETCH(bool, scriptFill);
 
-    Service service(arguments);
-    QVERIFY(service.isRunning());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(arguments));
 
     QStringList ids;
     for (int round = 0; round < 2; ++round) {
@@ -428,8 +369,8 @@ void TestOrderService::acceptedOrder()
     QFETCH(QString, password);
     QFETCH(TitleKind, titleKind);
 
-    Service service(arguments);
-    QVERIFY(service.isRunning());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(arguments));
 
     // Two orders, each on a fresh form, as a retry would place them.
     QStringList ids;
@@ -479,7 +420,7 @@ void TestOrderService::acceptedOrder()
         }
     }
 
-    const QList<QJsonObject> records = service.records();
+    const QList<QJsonObject> records = service.orders();
     QCOMPARE(records.size(), 2);
     QStringList salts;
     for (int i = 0; i < 2; ++i) {
@@ -517,7 +458,7 @@ void TestOrderService::acceptedOrder()
              QFile::Permissions());
 
     QVERIFY(service.stop());
-    const QByteArray requests = service.requestLog();
+    const QByteArray requests = service.requestLog().toUtf8();
     QCOMPARE(requests.count("GET /version1.0.0/api.php 200\n"), 2);
     QCOMPARE(requests.count("POST /version1.0.0/api.php 200\n"), 2);
     QVERIFY(!requests.contains(password.toUtf8()));
@@ -585,9 +526,9 @@ void TestOrderService::refusedOrder()
     QFETCH(QString, reason);
     QFETCH(QString, password);
 
-    Service service({});
-    QVERIFY(service.isRunning());
-    httplib::Client client = service.client();
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({}));
+    httplib::Client client = clientOf(service);
     const httplib::Result answer = client.Post(FormPath, body.toStdString(), contentType.toStdString());
     QVERIFY(answer);
     QCOMPARE(answer->status, status);
@@ -596,7 +537,7 @@ void TestOrderService::refusedOrder()
     QVERIFY2(!page.hasTitle, "a refusal never confirms an order");
     QVERIFY2(page.html.contains(reason), qPrintable(page.html));
 
-    const QList<QJsonObject> records = service.records();
+    const QList<QJsonObject> records = service.orders();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().value("result").toString(), QStringLiteral("refused"));
     QVERIFY(records.first().value("reason").toString().contains(reason));
@@ -642,8 +583,8 @@ void TestOrderService::faults()
     QFETCH(FaultKind, kind);
     QFETCH(int, status);
 
-    Service service(arguments);
-    QVERIFY(service.isRunning());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(arguments));
 
     auto checkFault = [&](const Fetched &fetched) {
         switch (kind) {
@@ -707,10 +648,10 @@ void TestOrderService::faults()
     if (QTest::currentTestFailed())
         return;
     // An answer replaced by a fault takes no order; pop-ups come on top of a normal answer.
-    QCOMPARE(service.records().size(), onAnswer && kind != FaultKind::Popups ? 0 : 1);
+    QCOMPARE(service.orders().size(), onAnswer && kind != FaultKind::Popups ? 0 : 1);
 
     if (kind == FaultKind::Popups) {
-        httplib::Client client = service.client();
+        httplib::Client client = clientOf(service);
         const auto popup = client.Get("/version1.0.0/popup.html");
         QVERIFY(popup && popup->status == 200);
         const auto download = client.Get("/version1.0.0/report.bin");
@@ -723,8 +664,8 @@ void TestOrderService::faults()
 void TestOrderService::unrecordedOrder()
 {
     // An order that cannot be made durable is not confirmed.
-    Service service({"--log", "/dev/full"});
-    QVERIFY(service.isRunning());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({"--log", "/dev/full"}));
     const QByteArray order = formBody({{"Item3", "TVK-UNRECORDED01"},
                                        {"Item4", "owner@example.com"},
                                        {"Item5", "http://www.example.com/"},
@@ -734,7 +675,7 @@ void TestOrderService::unrecordedOrder()
     QCOMPARE(answer.status, 500);
     QVERIFY(Page::parse(answer.body).title != QStringLiteral("TVK-UNRECORDED01"));
     QVERIFY(service.stop());
-    QVERIFY(service.requestLog().contains("could not record"));
+    QVERIFY(service.requestLog().toUtf8().contains("could not record"));
 }
 
 void TestOrderService::stopRightAfterReady()

@@ -1,26 +1,23 @@
 // The stand-in order service as a real browser engine meets it: the page's own title, values read and
 // written through the document, the form submitted by a click, and what a hostile page attempts.
+#include "support/patience.h"
 #include "support/standinservice.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <memory>
 
-namespace {
+using tavik::test::MachineWaitMs;
+using tavik::test::StandInService;
 
-// How long a wait for the service or the engine may take before it counts as never: a sanitizer build on
-// a busy machine is many times slower than a normal one. Waits end as soon as the event comes.
-constexpr int MachineWaitMs = 120000;
+namespace {
 
 // A page that refuses everything a hostile page may try, and counts the attempts.
 class QuietPage : public QWebEnginePage {
@@ -39,48 +36,10 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override { return ++windows, nullptr; }
 };
 
-class Service {
-public:
-    explicit Service(const QStringList &arguments)
-    {
-        m_process.setStandardErrorFile(m_dir.filePath("stderr.txt"));
-        const QString ready = m_dir.filePath("ready");
-        m_process.start(TAVIK_ORDER_SERVICE_BINARY,
-                        arguments + QStringList{"--port", "0", "--ready-file", ready, "--log", logPath()});
-        (void)QTest::qWaitFor(
-            [&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, MachineWaitMs);
-        QFile file(ready);
-        if (file.open(QIODevice::ReadOnly))
-            m_port = file.readAll().trimmed().toInt();
-    }
-    ~Service()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(MachineWaitMs);
-    }
-    bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
-    QUrl formUrl() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(m_port));
-    }
-    QString logPath() const { return m_dir.filePath("orders.jsonl"); }
-    QList<QJsonObject> records() const
-    {
-        QFile file(logPath());
-        QList<QJsonObject> records;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (!line.isEmpty())
-                    records.append(QJsonDocument::fromJson(line).object());
-        }
-        return records;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
+QUrl formUrl(const StandInService &service)
+{
+    return QUrl(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()));
+}
 
 // A JavaScript string literal for any text: JSON-encoded, never spliced in raw.
 QString literal(const QString &text)
@@ -174,10 +133,10 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
     QFETCH(QString, email);
     QFETCH(bool, accepted);
 
-    Service service(arguments);
-    QVERIFY(service.isRunning());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start(arguments));
 
-    QVERIFY(load([&] { m_page->load(service.formUrl()); }));
+    QVERIFY(load([&] { m_page->load(formUrl(service)); }));
     QCOMPARE(evaluate("document.title").toString(), QString());
     QCOMPARE(evaluate("document.getElementById('Item2').value").toString(), QStringLiteral("1.0.0"));
     const QString id = evaluate("document.getElementById('Item3').value").toString();
@@ -196,7 +155,7 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
     QCOMPARE(load([&] { m_page->runJavaScript("document.getElementById('Submit1').click();"); }), accepted);
 
     const QString title = evaluate("document.title").toString();
-    const QList<QJsonObject> records = service.records();
+    const QList<QJsonObject> records = service.orders();
     QCOMPARE(records.size(), 1);
     const QJsonObject &record = records.first();
     if (!accepted) {
@@ -208,8 +167,7 @@ void TestOrderServiceBrowser::orderThroughTheEngine()
     QCOMPARE(record.value("result").toString(), QStringLiteral("accepted"));
     QCOMPARE(record.value("order").toString(), id);
     QCOMPARE(record.value("competitors").toString(), competitors);
-    QCOMPARE(record.value("passwordPbkdf2Sha256").toString(),
-             tavik::test::StandInService::passwordKey(record, password));
+    QCOMPARE(record.value("passwordPbkdf2Sha256").toString(), StandInService::passwordKey(record, password));
 
     if (arguments.contains("--popups")) {
         // Form page and answer each tried three dialogs, a window, downloads and permissions.

@@ -4,9 +4,9 @@
 // gives up once its wait limit has passed, shows the service's values as plain text, and sends the form
 // (and with it the password) to the service it was built for and nowhere else.
 #include "order/orderexchange.h"
-#include "platform/qt/enginemodule.h"
 #include "platform/qt/qtservices.h"
 #include "support/fakes.h"
+#include "support/patience.h"
 #include "support/standinservice.h"
 
 #include <QAbstractButton>
@@ -38,10 +38,6 @@ const QString Competitors = QStringLiteral("http://rival-1.example/\r\nhttp://ri
 const QString Password = QStringLiteral("Pa55-only-for-the-service");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
 const QString ServicePath = QStringLiteral("/version1.0.0/api.php");
-// The wizard's wait limit for loads that do end: only a failing test reaches it, so it is generous
-// enough for a sanitizer build of the wizard and its engine on a busy machine.
-constexpr int HonestWaitLimitMs = 120000;
-
 QString orderServiceBinary()
 {
     return QStringLiteral(TAVIK_ORDER_SERVICE_BINARY);
@@ -173,15 +169,8 @@ std::unique_ptr<WizardFixture> TestHostileService::wizardOnSetup(const QString &
         QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
-    f->click(Button::Continue);
-    f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/page.html"));
-    f->click(Button::Continue);
-    f->window().fields[Field::Competitors]->setText(Competitors);
-    f->click(Button::Continue);
-    f->window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
-    f->window().fields[Field::Password]->setText(Password);
-    if (f->state().currentStep != Page::Setup)
-        qWarning("not on the setup page");
+    f->fillUpTo(Page::Setup, {QStringLiteral("http://www.my-shop.example/page.html"), Competitors,
+                              QStringLiteral("me@my-shop.example"), Password});
     f->wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
     return f;
 }

@@ -19,8 +19,8 @@ const QString Ellipsis = QString(QChar(0x2026));
 // A shortened value and the text around it stay far below this.
 constexpr qsizetype UsableLength = 400;
 // The engine takes many seconds over a page of ten megabytes, and a sanitizer build on a busy machine
-// many times longer: the wizard's own limit for one wait would give up on these honest loads.
-constexpr int HonestWaitLimitMs = 600000;
+// many times longer: even the limit for honest loads of ordinary pages would give up on these.
+constexpr int HugeLoadWaitLimitMs = 5 * HonestWaitLimitMs;
 
 bool isStep(const QJsonObject &line, int step)
 {
@@ -48,12 +48,12 @@ void TestHugeValues::hugeVersion()
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start({QStringLiteral("--huge-item2")}));
     WizardProcess wizard;
-    wizard.setWaitLimitMs(HonestWaitLimitMs);
+    wizard.setWaitLimitMs(HugeLoadWaitLimitMs);
     QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
     QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
 
     const std::optional<QJsonObject> question =
-        wizard.waitFor(QStringLiteral("message"), HonestWaitLimitMs, [](const QJsonObject &l) {
+        wizard.waitFor(QStringLiteral("message"), HugeLoadWaitLimitMs, [](const QJsonObject &l) {
             return l.value("title").toString() == QLatin1String("Version Outdated?");
         });
     QVERIFY2(question, qPrintable(wizard.transcript()));
@@ -89,14 +89,14 @@ void TestHugeValues::hugeOrderId()
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start({QStringLiteral("--huge-item3")}));
     WizardProcess wizard;
-    wizard.setWaitLimitMs(HonestWaitLimitMs);
+    wizard.setWaitLimitMs(HugeLoadWaitLimitMs);
     QVERIFY2(wizard.start(service.hostAndPort()), qPrintable(wizard.transcript()));
     QVERIFY2(wizard.walkTo(4), qPrintable(wizard.transcript()));
     // While the engine loads the form and the answer, the wizard answers.
     const std::optional<qint64> waiting = wizard.ping();
     QVERIFY2(waiting, qPrintable(wizard.transcript()));
     qInfo("during the exchange the event loop answered in %lld ms", *waiting);
-    QVERIFY2(wizard.waitForLine([](const QJsonObject &l) { return isStep(l, 5); }, 2 * HonestWaitLimitMs),
+    QVERIFY2(wizard.waitForLine([](const QJsonObject &l) { return isStep(l, 5); }, 2 * HugeLoadWaitLimitMs),
              qPrintable(wizard.transcript()));
     const std::optional<qint64> answered = wizard.ping();
     QVERIFY2(answered, qPrintable(wizard.transcript()));

@@ -3,6 +3,7 @@
 // answers. The wizard starts, captures copied addresses into the list and announces them as far as the
 // desktop allows, and ends when asked, without waiting on the desktop. Also: clipboard text that is not
 // valid UTF-8 is captured as text.
+#include "support/privatebus.h"
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
@@ -51,42 +52,18 @@ class EmptyBus {
 public:
     ~EmptyBus()
     {
-        for (QProcess *p : {&m_desktop, &m_bus}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
+        if (m_desktop.state() != QProcess::NotRunning) {
+            m_desktop.kill();
+            m_desktop.waitForFinished();
         }
     }
-    bool start()
-    {
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted(MachineWaitMs))
-            return false;
-        while (!m_bus.canReadLine()) {
-            if (!m_bus.waitForReadyRead(MachineWaitMs))
-                return false;
-        }
-        address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        return !address.isEmpty();
-    }
+    bool start() { return m_bus.start(); }
+    QString address() const { return m_bus.address(); }
     // A notification server on it that takes every call and never answers.
     bool startHungNotificationServer()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address());
         m_desktop.setProcessEnvironment(env);
         m_desktop.start(
             QStringLiteral("/usr/bin/python3"),
@@ -104,11 +81,9 @@ public:
         }
         return false;
     }
-    QString address;
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcess m_desktop;
 };
 
@@ -157,7 +132,7 @@ void TestNoDesktop::capturesWithout()
         QVERIFY(bus.start());
         if (desktop == QLatin1String("hung server"))
             QVERIFY(bus.startHungNotificationServer());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     }
 
     WizardProcess wizard;

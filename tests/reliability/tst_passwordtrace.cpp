@@ -28,9 +28,6 @@ namespace {
 const QString Password = QStringLiteral("Zq8-trace-me-NOT");
 const QString Website = QStringLiteral("http://www.my-shop.example/");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
-// The order exchange's limit for one wait: the program's 30 s can pass while a sanitizer build on a busy
-// machine loads an honest answer, which would turn an accepted order into a failed one.
-constexpr int HonestWaitLimitMs = MachineWaitMs;
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = MachineWaitMs)
 {

@@ -1,6 +1,7 @@
 #include "wizardprocess.h"
 
-#include "platform/qt/enginehostprotocol.h"
+#include "engine/protocol.h"
+#include "support/x11atoms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -51,7 +52,7 @@ struct UnprivilegedFiles {
         wizard = copy(QStringLiteral(TAVIK_WIZARD_PROCESS));
         module = copy(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
         const QString host =
-            copy(moduleFolder + QLatin1Char('/') + QLatin1String(tavik::enginehost::HostProgramName));
+            copy(moduleFolder + QLatin1Char('/') + QLatin1String(tavik::engine::HostProgramName));
         ok = !wizard.isEmpty() && !module.isEmpty() && !host.isEmpty();
     }
 
@@ -98,15 +99,6 @@ bool xdotool(const QStringList &args)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
-}
-
 } // namespace
 
 WizardProcess::WizardProcess()
@@ -137,7 +129,7 @@ bool WizardProcess::unprivilegedCanRun()
     if (!files.ok)
         return false;
     const QString check = QStringLiteral("test -x \"$0\" && test -r \"$1\" && test -x \"${1%/*}/%1\"")
-                              .arg(QLatin1String(tavik::enginehost::HostProgramName));
+                              .arg(QLatin1String(tavik::engine::HostProgramName));
     return QProcess::execute(QStringLiteral("setpriv"),
                              {QStringLiteral("--reuid=%1").arg(Nobody),
                               QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups"),
@@ -362,8 +354,8 @@ bool WizardProcess::sendCloseRequest()
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = xcb_window_t(m_window);
-    event.type = atom(connection, "WM_PROTOCOLS");
-    event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     // Checked, so the server has taken the request before the connection closes: a server may drop
     // what a client sent just before it hung up.

@@ -3,6 +3,8 @@
 // what the wizard says on its standard output.
 #pragma once
 
+#include "support/patience.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,11 +13,6 @@
 #include <optional>
 
 namespace tavik::test {
-
-// How long a wait for something the wizard or the machine does may take before it counts as never: a
-// sanitizer build of the wizard and its engine on a busy machine is many times slower than a normal one.
-// Waits end as soon as the event comes, so only a failing test pays it.
-constexpr int MachineWaitMs = 120000;
 
 class WizardProcess {
 public:

@@ -19,8 +19,8 @@
 // session manager does when the desktop is logging out; "ping" is answered with "pong" by the event
 // loop that runs (a message box's too); "dumpable" is answered with the process's dumpable setting.
 #include "app/wizard.h"
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "engine/moduleloader.h"
 #include "platform/qt/qtplatform.h"
 
 #include <QAbstractButton>

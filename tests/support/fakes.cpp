@@ -1,6 +1,7 @@
 #include "support/fakes.h"
+#include "support/patience.h"
 
-#include "platform/qt/enginemodule.h"
+#include "engine/client/hostedbrowser.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -156,6 +157,10 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
             setUpBrowser(*b);
         return b;
     };
+    platform.warmBrowser = [this](const QString &address) {
+        if (engine)
+            engine->warm(address);
+    };
     wizard = std::make_unique<Wizard>(config, platform);
 }
 
@@ -166,12 +171,12 @@ WizardFixture::~WizardFixture()
 
 void WizardFixture::useEngineModule(const QString &modulePath)
 {
-    realBrowser = [modulePath](QObject *parent) {
-        QString error;
-        Browser *b = createEngineBrowser(parent, modulePath, &error);
-        if (!b)
-            qWarning("no engine: %s", qPrintable(error));
-        return b;
+    engine = std::make_unique<EngineHostStarter>(engineHostProgram({modulePath}), QStringList{modulePath});
+    realBrowser = [this](QObject *parent) {
+        const MadeBrowser made = engine->make(parent);
+        if (!made.browser)
+            qWarning("no engine: %s", qPrintable(made.detail));
+        return made;
     };
 }
 
@@ -179,7 +184,7 @@ void WizardFixture::start()
 {
     wizard->show();
     // Offscreen the window is exposed at once; a slow (sanitizer) build on a busy machine may still lag.
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard->window(), PatienceMs));
 }
 
 namespace {
@@ -212,6 +217,78 @@ void WizardFixture::doubleClick(Button button, bool caption)
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
     send(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+ScriptedBrowser::Page ScriptedBrowser::orderForm(const QString &version, const QString &id)
+{
+    Page page;
+    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
+                   {QStringLiteral("Item2"), version},
+                   {QStringLiteral("Item3"), id},
+                   {QStringLiteral("Item4"), QString()},
+                   {QStringLiteral("Item5"), QString()},
+                   {QStringLiteral("Item6"), QString()},
+                   {QStringLiteral("Item7"), QString()},
+                   {QStringLiteral("Submit1"), QString()}};
+    return page;
+}
+
+void WizardFixture::fillUpTo(Page page, const Answers &answers)
+{
+    WizardWindow &w = window();
+    if (page >= Page::Website) {
+        click(Button::Continue);
+        w.fields[Field::Website]->setText(answers.website);
+    }
+    if (page >= Page::Competitors) {
+        click(Button::Continue);
+        w.fields[Field::Competitors]->setText(answers.competitors);
+    }
+    if (page >= Page::Setup) {
+        click(Button::Continue);
+        w.fields[Field::Email]->setText(answers.email);
+        w.fields[Field::Password]->setText(answers.password);
+    }
+    if (state().currentStep != page)
+        qWarning("page %d is not in front", indexNumber(page));
+}
+
+WizardFixture::Answers WizardFixture::sampleAnswers()
+{
+    return {QStringLiteral("http://www.my-shop.example/page.html"),
+            QStringLiteral("http://rival-1.example/\r\nhttp://rival-2.example/\r\nhttp://rival-3.example/\r\n"
+                           "http://rival-4.example/\r\nhttp://rival-5.example/\r\nhttp://rival-6.example/\r\n"
+                           "http://rival-7.example/\r\nhttp://rival-8.example/\r\nhttp://rival-9.example/\r\n"
+                           "http://rival-10.example/"),
+            QStringLiteral("me@my-shop.example"), QStringLiteral("Pa55-only-for-the-service")};
+}
+
+std::unique_ptr<WizardFixture>
+WizardFixture::onSetupPage(const QString &hostAndPort,
+                           std::function<MadeBrowser(QObject *parent)> makeBrowser)
+{
+    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
+                                                          QStringLiteral("www.tavik.example"), hostAndPort,
+                                                          QStringLiteral("http")});
+    f->realBrowser = std::move(makeBrowser);
+    f->wizard->exchange().setWaitLimitMs(PatienceMs);
+    f->start();
+    f->fillUpTo(Page::Setup, sampleAnswers());
+    return f;
+}
+
+void WizardFixture::checkBackOnSetup(const Answers &answers)
+{
+    WizardWindow &w = window();
+    QCOMPARE(state().currentStep, Page::Setup);
+    QVERIFY(w.buttons[Button::Continue]->isVisible());
+    QCOMPARE(w.buttonCaptions[Button::Continue]->caption(), QStringLiteral("ANALYSE!"));
+    QCOMPARE(w.fields[Field::Website]->text(), answers.website);
+    QCOMPARE(w.fields[Field::Competitors]->text(), answers.competitors);
+    QCOMPARE(w.fields[Field::Email]->text(), answers.email);
+    QCOMPARE(w.fields[Field::Password]->text(), answers.password);
+    QVERIFY(!state().orderAccepted);
+    QVERIFY(!wizard->hasBrowser());
 }
 
 } // namespace tavik::test

@@ -12,6 +12,10 @@
 #include <map>
 #include <memory>
 
+namespace tavik {
+class EngineHostStarter;
+}
+
 namespace tavik::test {
 
 // Answers questions from a queue (OK when empty) and records every question.
@@ -107,6 +111,11 @@ public:
     };
     explicit ScriptedBrowser(QObject *parent = nullptr) : Browser(parent) {}
 
+    // The service's order form as the wizard meets it: the estimate, the current version and the new
+    // order's identification, and the fields for the answers empty.
+    static Page orderForm(const QString &version = QStringLiteral("1.0.0"),
+                          const QString &id = QStringLiteral("TVK-1"));
+
     void navigate2(const QString &address, qint16 flags) override;
     int readyState() override { return m_readyState; }
     bool busy() override { return m_busy; }
@@ -155,8 +164,10 @@ struct WizardFixture {
     // When set, the wizard gets this browser (the real engine) instead of a scripted one, or the reason
     // it gives for making none.
     std::function<MadeBrowser(QObject *parent)> realBrowser;
-    // Gives the wizard the real engine from the module at `modulePath`.
+    // Gives the wizard the real engine from the module at `modulePath` as the program gives it: in the
+    // host program beside the module, started when the setup page is reached.
     void useEngineModule(const QString &modulePath);
+    std::unique_ptr<EngineHostStarter> engine;
     int browsersMade = 0;
     std::unique_ptr<Wizard> wizard;
 
@@ -168,6 +179,29 @@ struct WizardFixture {
     void click(Button button, bool caption = false);
     // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
     void doubleClick(Button button, bool caption = false);
+
+    // What a user types on the pages before the analysis.
+    struct Answers {
+        QString website;
+        QString competitors;
+        QString email;
+        QString password;
+    };
+    // From the introduction (after start()), fills in each page and presses Continue until `page`
+    // (Page::Website to Page::Setup) is in front, and fills that one in too: on the setup page ANALYSE!
+    // is left unpressed. Warns when another page came up, so that a test's own check names the fault.
+    void fillUpTo(Page page, const Answers &answers);
+    // An address, the ten competitors the competitors page asks for, an e-mail address, and a password
+    // easy to find wherever it might turn up.
+    static Answers sampleAnswers();
+
+    // A wizard against the stand-in service at `hostAndPort` (over http), with the browser `makeBrowser`
+    // makes and the machine's patience as its wait limit, on the setup page with the sample answers.
+    static std::unique_ptr<WizardFixture>
+    onSetupPage(const QString &hostAndPort, std::function<MadeBrowser(QObject *parent)> makeBrowser);
+    // Checks that the setup page is in front again, ANALYSE! on Continue, with every answer as the user
+    // left it, no order accepted and no browser kept.
+    void checkBackOnSetup(const Answers &answers);
 };
 
 } // namespace tavik::test

@@ -1,4 +1,5 @@
 #include "support/standinservice.h"
+#include "support/patience.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,9 +12,11 @@ namespace tavik::test {
 
 namespace {
 
-// A sanitizer build of the service on a busy machine starts and stops many times slower than usual;
-// the waits end as soon as it is up or gone.
-constexpr int MachineWaitMs = 120000;
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -21,14 +24,11 @@ bool StandInService::start(const QStringList &switches)
 {
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
     QFile::remove(ready);
-    QStringList args = {QStringLiteral("--port"),
-                        QStringLiteral("0"),
-                        QStringLiteral("--ready-file"),
-                        ready,
-                        QStringLiteral("--log"),
-                        m_dir.filePath(QStringLiteral("orders.jsonl")),
-                        QStringLiteral("--exit-with-parent")};
+    QStringList args = {
+        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"),      ready,
+        QStringLiteral("--log"),  logPath(),           QStringLiteral("--exit-with-parent")};
     args += switches;
+    m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("requests.txt")));
     m_process.start(m_binary, args);
     if (!m_process.waitForStarted(MachineWaitMs))
         return false;
@@ -48,7 +48,7 @@ bool StandInService::start(const QStringList &switches)
     return false;
 }
 
-void StandInService::stop()
+bool StandInService::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
@@ -56,25 +56,28 @@ void StandInService::stop()
             m_process.kill();
             m_process.waitForFinished();
         }
+        m_stoppedCleanly = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
+    return m_stoppedCleanly;
 }
 
 QList<QJsonObject> StandInService::orders() const
 {
     QList<QJsonObject> result;
-    QFile file(m_dir.filePath(QStringLiteral("orders.jsonl")));
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : file.readAll().split('\n'))
+    for (const QByteArray &line : logBytes().split('\n'))
         if (!line.trimmed().isEmpty())
             result.append(QJsonDocument::fromJson(line).object());
     return result;
 }
 
-QString StandInService::requestLog()
+QByteArray StandInService::logBytes() const
 {
-    m_stderr += QString::fromUtf8(m_process.readAllStandardError());
-    return m_stderr;
+    return readAll(logPath());
+}
+
+QString StandInService::requestLog() const
+{
+    return QString::fromUtf8(readAll(m_dir.filePath(QStringLiteral("requests.txt"))));
 }
 
 QString StandInService::passwordKey(const QJsonObject &order, const QString &password)

@@ -9,6 +9,7 @@
 //   {"do": "quit"}     -> the application quits as the wizard does when it ends
 #include "notify/traynotifier.h"
 #include "platform/qt/qttrayshell.h"
+#include "support/x11atoms.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,17 +49,7 @@ xcb_window_t trayWindow()
     xcb_connection_t *c = x11();
     if (!c)
         return XCB_NONE;
-    const char name[] = "_NET_SYSTEM_TRAY_S0";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return XCB_NONE;
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
-    free(atom);
-    free(owner);
-    return window;
+    return tavik::test::selectionOwner(c, "_NET_SYSTEM_TRAY_S0");
 }
 
 // True when `window` has been put into a window of the client that owns `tray` (the tray embeds its

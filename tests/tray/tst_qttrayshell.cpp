@@ -5,9 +5,10 @@
 // Qt chooses its tray once per process, so each desktop gets a session bus of its own and a fresh probe
 // process (trayprobe) that runs the routines.
 #include "support/patience.h"
+#include "support/privatebus.h"
+#include "support/x11atoms.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,14 +175,7 @@ public:
     ~X11() { xcb_disconnect(m_connection); }
     xcb_window_t selectionOwner(const char *name) const
     {
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
-        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, atom ? atom->atom : XCB_NONE), nullptr);
-        const xcb_window_t window = owner ? owner->owner : XCB_NONE;
-        free(atom);
-        free(owner);
-        return window;
+        return tavik::test::selectionOwner(m_connection, name);
     }
     bool windowExists(xcb_window_t window) const
     {
@@ -202,7 +196,7 @@ class TestQtTrayShell : public QObject {
 
     X11 m_x11;
     QTemporaryDir m_runtimeDir;
-    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<tavik::test::PrivateBus> m_bus;
     std::unique_ptr<QProcess> m_trayer;
     std::unique_ptr<JsonProcess> m_desktop;
     QString m_busAddress;
@@ -210,28 +204,11 @@ class TestQtTrayShell : public QObject {
     // A session bus with nothing on it and nothing it could start.
     bool startBus()
     {
-        const QString config = m_runtimeDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
+        m_bus = std::make_unique<tavik::test::PrivateBus>();
+        if (!m_bus->start())
             return false;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_bus = std::make_unique<QProcess>();
-        m_bus->start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
-        if (!m_bus->waitForStarted(PatienceMs))
-            return false;
-        while (!m_bus->canReadLine()) {
-            if (!m_bus->waitForReadyRead(PatienceMs))
-                return false;
-        }
-        m_busAddress = QString::fromUtf8(m_bus->readLine()).trimmed();
-        return !m_busAddress.isEmpty();
+        m_busAddress = m_bus->address();
+        return true;
     }
 
     QProcessEnvironment environment(const QString &address) const
@@ -303,14 +280,12 @@ private slots:
     void cleanup()
     {
         m_desktop.reset();
-        for (auto *process : {m_trayer.get(), m_bus.get()}) {
-            if (process) {
-                process->kill();
-                process->waitForFinished(PatienceMs);
-            }
+        if (m_trayer) {
+            m_trayer->kill();
+            m_trayer->waitForFinished(PatienceMs);
         }
         m_trayer.reset();
-        m_bus.reset();
+        m_bus.reset(); // and the bus with it
         QTRY_COMPARE_WITH_TIMEOUT(m_x11.selectionOwner("_NET_SYSTEM_TRAY_S0"), xcb_window_t(XCB_NONE),
                                   PatienceMs);
     }

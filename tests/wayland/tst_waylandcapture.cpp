@@ -4,6 +4,7 @@
 // Wayland client (TAVIK_TEST_QPA: xcb or wayland), as the wizard starts on either.
 #include "headlesscompositor.h"
 #include "platform/qt/qtplatform.h"
+#include "support/clipboardsources.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -17,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
 
 using namespace tavik;
@@ -41,7 +41,7 @@ bool swaymsg(const QStringList &arguments)
 class TestWaylandCapture : public QObject {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<QProcess>> m_sources;
+    ClipboardSources m_sources;
 
     QProcess *copy(const QString &program, const QStringList &arguments)
     {
@@ -51,8 +51,7 @@ class TestWaylandCapture : public QObject {
         if (!process->waitForStarted(PatienceMs))
             return nullptr;
         process->closeWriteChannel();
-        m_sources.push_back(std::move(process));
-        return m_sources.back().get();
+        return m_sources.keep(std::move(process));
     }
 
 private slots:
@@ -65,12 +64,7 @@ private slots:
 
     void cleanup()
     {
-        for (auto &process : m_sources) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-        m_sources.clear();
+        m_sources.endAll();
         swaymsg({QStringLiteral("workspace"), QStringLiteral("1")});
     }
 

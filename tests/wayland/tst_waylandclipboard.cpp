@@ -3,6 +3,7 @@
 // reader, in a process without any window and so never focused, reads what they copied.
 #include "headlesscompositor.h"
 #include "platform/wayland/waylandclipboard.h"
+#include "support/clipboardsources.h"
 #include "support/patience.h"
 #include "support/require.h"
 
@@ -44,7 +45,7 @@ ClipboardRead readUntil(WaylandClipboard &clipboard, const QString &text)
 class TestWaylandClipboard : public QObject {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<QProcess>> m_sources;
+    ClipboardSources m_sources;
 
     // wl-copy in the foreground: it stays until another copy replaces it, and can be stopped.
     QProcess *wlCopy(const QStringList &arguments, const QByteArray &input = {})
@@ -56,8 +57,7 @@ class TestWaylandClipboard : public QObject {
             return nullptr;
         process->write(input);
         process->closeWriteChannel();
-        m_sources.push_back(std::move(process));
-        return m_sources.back().get();
+        return m_sources.keep(std::move(process));
     }
 
     // Our own source; returns once its text is the clipboard.
@@ -69,8 +69,7 @@ class TestWaylandClipboard : public QObject {
                        hold ? QStringList{text, QStringLiteral("hold")} : QStringList{text});
         if (!process->waitForStarted(PatienceMs) || !waitForLine(process.get(), "offered", 1))
             return nullptr;
-        m_sources.push_back(std::move(process));
-        return m_sources.back().get();
+        return m_sources.keep(std::move(process));
     }
 
     bool waitForLine(QProcess *process, const QByteArray &line, int count)
@@ -103,12 +102,7 @@ private slots:
 
     void cleanup()
     {
-        for (auto &process : m_sources) {
-            ::kill(pid_t(process->processId()), SIGCONT);
-            process->kill();
-            process->waitForFinished(PatienceMs);
-        }
-        m_sources.clear();
+        m_sources.endAll();
         m_said.clear();
     }
 

@@ -17,22 +17,6 @@ const QString TenCompetitors = QStringLiteral(
     "\r\n"
     "http://f.example/\r\nhttp://g.example/\r\nhttp://h.example/\r\nhttp://i.example/\r\nhttp://j.example/");
 
-ScriptedBrowser::Page formPage(const QString &version = QStringLiteral("1.0.0"),
-                               const QString &id = QStringLiteral("TVK-1"))
-{
-    ScriptedBrowser::Page page;
-    page.title = QString();
-    page.values = {{QStringLiteral("Item1"), QStringLiteral("3 days")},
-                   {QStringLiteral("Item2"), version},
-                   {QStringLiteral("Item3"), id},
-                   {QStringLiteral("Item4"), QString()},
-                   {QStringLiteral("Item5"), QString()},
-                   {QStringLiteral("Item6"), QString()},
-                   {QStringLiteral("Item7"), QString()},
-                   {QStringLiteral("Submit1"), QString()}};
-    return page;
-}
-
 ScriptedBrowser::Page titled(const QString &title)
 {
     ScriptedBrowser::Page page;
@@ -376,7 +360,7 @@ static void reach(WizardFixture &f, Page page, const std::function<void()> &onAn
     }
     f.setUpBrowser = [page](ScriptedBrowser &b) {
         b.formPage = [page](int) {
-            ScriptedBrowser::Page p = formPage();
+            ScriptedBrowser::Page p = ScriptedBrowser::orderForm();
             p.loads = page == Page::Complete;
             return p;
         };
@@ -531,7 +515,7 @@ void TestNavigation::timerIntervals()
     int orders = 0;
     f.setUpBrowser = [&orders](ScriptedBrowser &b) {
         b.formPage = [order = ++orders](int) {
-            return formPage(order == 1 ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
+            return ScriptedBrowser::orderForm(order == 1 ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
         };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("TVK-1"));
@@ -680,7 +664,7 @@ void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
 
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return formPage(); };
+        b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("TVK-1"));
         };
@@ -711,7 +695,7 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
 {
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return formPage(); };
+        b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("TVK-1"));
         };
@@ -772,7 +756,7 @@ void TestNavigation::acceptedOrderKeptWhateverTheEnding()
 
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return formPage(); };
+        b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("TVK-1"));
         };
@@ -825,7 +809,7 @@ void TestNavigation::outdatedVersion()
     QFETCH(bool, yes);
     WizardFixture f;
     f.setUpBrowser = [version](ScriptedBrowser &b) {
-        b.formPage = [version](int) { return formPage(version); };
+        b.formPage = [version](int) { return ScriptedBrowser::orderForm(version); };
     };
     f.start();
     goTo(f, Page::Setup);
@@ -872,7 +856,7 @@ void TestNavigation::emailSavedWhateverTheOutcome()
     f.setUpBrowser = [&](ScriptedBrowser &b) {
         b.formPage = [&](int) {
             savedAtNavigation.append(f.settings.value(QStringLiteral("Email")));
-            return formPage(version);
+            return ScriptedBrowser::orderForm(version);
         };
         b.answerPage = [confirmation](int, const std::map<QString, QString> &) {
             return titled(confirmation);
@@ -894,7 +878,7 @@ void TestNavigation::connectivityRetryThenCancel()
     WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
         b.formPage = [](int pass) {
-            return pass == 1 ? titled(QStringLiteral("Can't reach this page")) : formPage();
+            return pass == 1 ? titled(QStringLiteral("Can't reach this page")) : ScriptedBrowser::orderForm();
         };
         b.answerPage = [](int, const std::map<QString, QString> &) {
             return titled(QStringLiteral("tvk-1"));

@@ -1,10 +1,9 @@
 #include "platform/qt/qtplatform.h"
 
-#include "platform/qt/enginemodule.h"
-#include "platform/qt/hostedbrowser.h"
+#include "engine/client/hostedbrowser.h"
+#include "platform/linux/secretguard.h"
 #include "platform/qt/qtservices.h"
 #include "platform/qt/qttrayshell.h"
-#include "platform/qt/secretguard.h"
 #include "platform/wayland/waylandclipboard.h"
 #include "platform/x11/windowhints.h"
 #include "platform/x11/x11clipboard.h"

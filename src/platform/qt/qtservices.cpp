@@ -70,7 +70,10 @@ QString QtSettingsStore::read(const QString &application, const QString &section
                               const QString &defaultValue)
 {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, application);
-    if (store.status() != QSettings::NoError)
+    // A file the parser cannot read counts as empty. An access error is no reason to ignore what was
+    // read: Qt shares one parsed file between its settings objects, so the failed write of a read-only
+    // file (whose values are still there) would otherwise hide them from every later read.
+    if (store.status() == QSettings::FormatError)
         return defaultValue;
     // Values are never validated; anything that is not one text (a hand-edited list) reads as missing.
     const QVariant value = store.value(section + QLatin1Char('/') + key);

@@ -1,4 +1,6 @@
 #include "platform/wayland/waylandclipboard.h"
+#include "platform/posix/clipboardhandshake.h"
+#include "platform/posix/filedescriptor.h"
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -12,16 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <poll.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,11 +58,33 @@ struct OfferListener {
     void (*offer)(void *data, wl_proxy *offer, const char *mimeType);
 };
 
-void destroyProxy(wl_proxy *proxy, std::uint32_t destroyOpcode)
-{
-    wl_proxy_marshal_flags(proxy, destroyOpcode, nullptr, wl_proxy_get_version(proxy),
-                           WL_MARSHAL_FLAG_DESTROY);
-}
+// Each proxy type frees itself as it must. Disconnecting releases every object on the compositor's
+// side, so the connection's own objects are freed on this side only; an offer is released on the
+// compositor's side too, since a new selection replaces it while the connection goes on.
+struct DisplayDisconnect {
+    void operator()(wl_display *display) const { wl_display_disconnect(display); }
+};
+struct RegistryDestroy {
+    void operator()(wl_registry *registry) const { wl_registry_destroy(registry); }
+};
+struct CallbackDestroy {
+    void operator()(wl_callback *callback) const { wl_callback_destroy(callback); }
+};
+struct ProxyDestroy {
+    void operator()(wl_proxy *proxy) const { wl_proxy_destroy(proxy); }
+};
+struct OfferDestroy {
+    void operator()(wl_proxy *offer) const
+    {
+        wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY, nullptr,
+                               wl_proxy_get_version(offer), WL_MARSHAL_FLAG_DESTROY);
+    }
+};
+using Display = std::unique_ptr<wl_display, DisplayDisconnect>;
+using Registry = std::unique_ptr<wl_registry, RegistryDestroy>;
+using Callback = std::unique_ptr<wl_callback, CallbackDestroy>;
+using Proxy = std::unique_ptr<wl_proxy, ProxyDestroy>;
+using Offer = std::unique_ptr<wl_proxy, OfferDestroy>;
 
 // The text types asked for, best first. Wayland programs write text/plain as UTF-8; the X11 names come
 // from programs behind Xwayland, STRING and TEXT in Latin-1 as on X11.
@@ -93,10 +115,10 @@ std::string lowerWithoutSpaces(const char *text)
 // The worker thread and its Wayland connection.
 //
 // The device reports each new selection as an offer with its types; the worker keeps only the current
-// one. One read: the GUI thread posts a request number and waits. The worker sends a sync to the
-// compositor, so that every selection event sent before it has arrived when the answer comes, then
-// answers from the last text read while the selection is the same, or asks the source to write its text
-// into a pipe and reads that as it comes. A transfer that outlives its request goes on: while the
+// one. One read (through ClipboardHandshake): the GUI thread posts a request number and waits. The worker
+// sends a sync to the compositor, so that every selection event sent before it has arrived when the answer
+// comes, then answers from the last text read while the selection is the same, or asks the source to write
+// its text into a pipe and reads that as it comes. A transfer that outlives its request goes on: while the
 // selection stays the same its text is kept for the next read; a read that finds an earlier request's
 // transfer still running answers "could not be read" at once, so that a source that never writes costs
 // one tick, not one per tick. A new selection closes the old transfer's pipe.
@@ -110,7 +132,7 @@ public:
 
 private:
     struct Transfer {
-        int fd = -1;
+        FileDescriptor fd;
         std::uint64_t generation = 0;
         std::uint64_t request = 0;
         bool utf8 = true;
@@ -144,41 +166,41 @@ private:
     static constexpr OfferListener OfferEvents{&Worker::offerType};
     static constexpr wl_callback_listener SyncListener{&Worker::synced};
 
-    // Shared with the GUI thread, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_answered;
-    std::uint64_t m_requested = 0;
-    std::uint64_t m_answeredRequest = 0;
-    ClipboardRead m_answer;
-    bool m_stop = false;
+    wl_display *display() const { return m_display.get(); }
 
-    // The worker's own from here on (connect() sets them up before the thread starts).
-    std::thread m_thread;
-    int m_wake[2] = {-1, -1};
+    // The worker's own (connect() sets them up before the thread starts). The display comes first, so
+    // that it goes last, after every proxy on it.
     bool m_reuseUnchanged = true;
-    wl_display *m_display = nullptr;
-    wl_registry *m_registry = nullptr;
-    wl_proxy *m_seat = nullptr;
-    wl_proxy *m_manager = nullptr;
-    wl_proxy *m_device = nullptr;
+    Display m_display;
+    Registry m_registry;
+    Proxy m_seat;
+    Proxy m_manager;
+    Proxy m_device;
     const Protocol *m_protocol = nullptr;
     struct Global {
         std::uint32_t name = 0;
         std::uint32_t version = 0;
     } m_ext, m_wlr, m_seatGlobal;
     bool m_finished = false; // the device is gone: nothing can be read any more
-    std::map<wl_proxy *, std::vector<std::string>> m_offers; // announced offers and their types as named
-    wl_proxy *m_selection = nullptr;
-    std::uint64_t m_generation = 0; // counts selection events
-    std::uint64_t m_pending = 0;    // the request the GUI thread may still be waiting for, 0 when none
-    wl_callback *m_sync = nullptr;
+    struct AnnouncedOffer {
+        Offer proxy;
+        std::vector<std::string> types; // as named
+    };
+    std::map<wl_proxy *, AnnouncedOffer> m_offers;
+    wl_proxy *m_selection = nullptr; // one of m_offers
+    std::uint64_t m_generation = 0;  // counts selection events
+    std::uint64_t m_pending = 0;     // the request the GUI thread may still be waiting for, 0 when none
+    Callback m_sync;
     std::uint64_t m_syncRequest = 0;
-    Transfer m_transfer; // fd -1: none running
+    Transfer m_transfer; // no fd: none running
     struct {
         bool valid = false;
         std::uint64_t generation = 0;
         ClipboardRead read;
     } m_last;
+
+    // The request, the answer and the thread; stopped first when the worker goes.
+    ClipboardHandshake m_handshake;
 };
 
 std::unique_ptr<WaylandClipboard::Worker> WaylandClipboard::Worker::start(bool reuseUnchanged)
@@ -187,7 +209,7 @@ std::unique_ptr<WaylandClipboard::Worker> WaylandClipboard::Worker::start(bool r
     worker->m_reuseUnchanged = reuseUnchanged;
     if (!worker->connect())
         return nullptr;
-    worker->m_thread = std::thread([w = worker.get()] { w->run(); });
+    worker->m_handshake.start([w = worker.get()] { w->run(); });
     return worker;
 }
 
@@ -198,65 +220,41 @@ bool WaylandClipboard::Worker::connect()
     const char *name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name || std::getenv("WAYLAND_SOCKET"))
         return false;
-    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!m_handshake.open())
         return false;
-    m_display = wl_display_connect(name);
+    m_display.reset(wl_display_connect(name));
     if (!m_display)
         return false;
-    m_registry = wl_display_get_registry(m_display);
-    wl_registry_add_listener(m_registry, &RegistryListener, this);
-    if (wl_display_roundtrip(m_display) < 0)
+    m_registry.reset(wl_display_get_registry(display()));
+    wl_registry_add_listener(m_registry.get(), &RegistryListener, this);
+    if (wl_display_roundtrip(display()) < 0)
         return false;
     const Global manager = m_ext.name ? m_ext : m_wlr;
     if (!manager.name || !m_seatGlobal.name)
         return false;
     m_protocol = m_ext.name ? &ExtProtocol : &WlrProtocol;
-    m_seat = static_cast<wl_proxy *>(wl_registry_bind(m_registry, m_seatGlobal.name, &wl_seat_interface, 1));
-    m_manager = static_cast<wl_proxy *>(wl_registry_bind(m_registry, manager.name, m_protocol->manager,
-                                                         std::min(manager.version, m_protocol->maxVersion)));
-    m_device =
-        wl_proxy_marshal_flags(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, m_protocol->device,
-                               wl_proxy_get_version(m_manager), 0, nullptr, m_seat);
-    if (!m_seat || !m_manager || !m_device)
+    m_seat.reset(static_cast<wl_proxy *>(
+        wl_registry_bind(m_registry.get(), m_seatGlobal.name, &wl_seat_interface, 1)));
+    m_manager.reset(
+        static_cast<wl_proxy *>(wl_registry_bind(m_registry.get(), manager.name, m_protocol->manager,
+                                                 std::min(manager.version, m_protocol->maxVersion))));
+    if (!m_seat || !m_manager)
+        return false;
+    m_device.reset(wl_proxy_marshal_flags(m_manager.get(), ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE,
+                                          m_protocol->device, wl_proxy_get_version(m_manager.get()), 0,
+                                          nullptr, m_seat.get()));
+    if (!m_device)
         return false;
     wl_proxy_add_listener(
-        m_device, reinterpret_cast<void (**)(void)>(const_cast<DeviceListener *>(&DeviceEvents)), this);
+        m_device.get(), reinterpret_cast<void (**)(void)>(const_cast<DeviceListener *>(&DeviceEvents)), this);
     // The selection as it is now arrives with the device.
-    return wl_display_roundtrip(m_display) >= 0 && !m_finished;
+    return wl_display_roundtrip(display()) >= 0 && !m_finished;
 }
 
 WaylandClipboard::Worker::~Worker()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        const char wake = 0;
-        (void)!write(m_wake[1], &wake, 1);
-        m_thread.join();
-    }
-    endTransfer();
-    if (m_display) {
-        // Disconnecting releases every object on the compositor's side; the proxies are freed here.
-        for (auto &entry : m_offers)
-            wl_proxy_destroy(entry.first);
-        if (m_sync)
-            wl_callback_destroy(m_sync);
-        if (m_device)
-            wl_proxy_destroy(m_device);
-        if (m_manager)
-            wl_proxy_destroy(m_manager);
-        if (m_seat)
-            wl_proxy_destroy(m_seat);
-        if (m_registry)
-            wl_registry_destroy(m_registry);
-        wl_display_disconnect(m_display);
-    }
-    for (int fd : m_wake) {
-        if (fd >= 0)
-            close(fd);
-    }
+    // The thread ends before anything it uses goes; the members free themselves, the display last.
+    m_handshake.stop();
 }
 
 void WaylandClipboard::Worker::global(void *data, wl_registry *, std::uint32_t name, const char *interface,
@@ -275,7 +273,7 @@ void WaylandClipboard::Worker::global(void *data, wl_registry *, std::uint32_t n
 void WaylandClipboard::Worker::dataOffer(void *data, wl_proxy *, wl_proxy *offer)
 {
     auto *self = static_cast<Worker *>(data);
-    self->m_offers[offer];
+    self->m_offers[offer].proxy.reset(offer);
     wl_proxy_add_listener(offer, reinterpret_cast<void (**)(void)>(const_cast<OfferListener *>(&OfferEvents)),
                           self);
 }
@@ -285,8 +283,8 @@ void WaylandClipboard::Worker::offerType(void *data, wl_proxy *offer, const char
     auto *self = static_cast<Worker *>(data);
     auto it = self->m_offers.find(offer);
     // A source may announce many types; a few text types are all that matter.
-    if (it != self->m_offers.end() && it->second.size() < 64)
-        it->second.push_back(mimeType);
+    if (it != self->m_offers.end() && it->second.types.size() < 64)
+        it->second.types.push_back(mimeType);
 }
 
 void WaylandClipboard::Worker::selection(void *data, wl_proxy *, wl_proxy *offer)
@@ -297,7 +295,7 @@ void WaylandClipboard::Worker::selection(void *data, wl_proxy *, wl_proxy *offer
     self->m_selection = offer;
     ++self->m_generation;
     self->m_last.valid = false;
-    if (self->m_transfer.fd >= 0) {
+    if (self->m_transfer.fd) {
         const bool waitedFor = self->m_transfer.request == self->m_pending;
         self->endTransfer();
         // The reader waits for a clipboard that is gone: the new one answers it.
@@ -325,36 +323,17 @@ void WaylandClipboard::Worker::finished(void *data, wl_proxy *)
 
 void WaylandClipboard::Worker::forgetOffer(wl_proxy *offer)
 {
-    auto it = m_offers.find(offer);
-    if (it == m_offers.end())
-        return;
-    m_offers.erase(it);
-    destroyProxy(offer, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+    m_offers.erase(offer); // released on both sides
 }
 
 ClipboardRead WaylandClipboard::Worker::read(std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const std::uint64_t request = ++m_requested;
-    const char wake = 1;
-    (void)!write(m_wake[1], &wake, 1);
-    if (!m_answered.wait_until(lock, deadline, [&] { return m_answeredRequest == request; }))
-        return {false, QString()};
-    return m_answer;
+    return m_handshake.ask(limit);
 }
 
 void WaylandClipboard::Worker::answer(const ClipboardRead &result)
 {
-    if (!m_pending)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answeredRequest = m_pending;
-        m_answer = result;
-    }
-    m_answered.notify_all();
-    m_pending = 0;
+    m_handshake.answer(&m_pending, result);
 }
 
 void WaylandClipboard::Worker::requested(std::uint64_t request)
@@ -366,17 +345,16 @@ void WaylandClipboard::Worker::requested(std::uint64_t request)
         return;
     }
     if (!m_sync) {
-        m_sync = wl_display_sync(m_display);
-        wl_callback_add_listener(m_sync, &SyncListener, this);
+        m_sync.reset(wl_display_sync(display()));
+        wl_callback_add_listener(m_sync.get(), &SyncListener, this);
     }
     m_syncRequest = request;
 }
 
-void WaylandClipboard::Worker::synced(void *data, wl_callback *callback, std::uint32_t)
+void WaylandClipboard::Worker::synced(void *data, wl_callback *, std::uint32_t)
 {
     auto *self = static_cast<Worker *>(data);
-    wl_callback_destroy(callback);
-    self->m_sync = nullptr;
+    self->m_sync.reset(); // the callback that fired: one sync runs at a time
     // Every selection event sent before the sync has been handled: the selection is as new as it gets.
     if (self->m_pending && self->m_pending == self->m_syncRequest)
         self->evaluate();
@@ -394,7 +372,7 @@ void WaylandClipboard::Worker::evaluate()
         answer(m_last.read);
         return;
     }
-    if (m_transfer.fd >= 0 && m_transfer.generation == m_generation) {
+    if (m_transfer.fd && m_transfer.generation == m_generation) {
         if (m_transfer.request == m_pending)
             return;
         // An earlier read already waited for this very transfer in vain: the source is slow or stopped.
@@ -408,7 +386,7 @@ void WaylandClipboard::Worker::evaluate()
 
 void WaylandClipboard::Worker::startTransfer(wl_proxy *offer)
 {
-    const std::vector<std::string> &types = m_offers[offer];
+    const std::vector<std::string> &types = m_offers[offer].types;
     for (const TextType &type : TextTypes) {
         // Sources differ in letter case and spaces ("text/plain; charset=UTF-8"); the type is asked for
         // under the name the source announced.
@@ -417,16 +395,16 @@ void WaylandClipboard::Worker::startTransfer(wl_proxy *offer)
         });
         if (announced == types.end())
             continue;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Pipe pipe;
+        if (!openPipe(&pipe, O_CLOEXEC | O_NONBLOCK)) {
             answer({false, QString()});
             return;
         }
         wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr,
-                               wl_proxy_get_version(offer), 0, announced->c_str(), fds[1]);
-        wl_display_flush(m_display);
-        close(fds[1]); // the message holds a copy; the source gets the only writing end
-        m_transfer = {fds[0], m_generation, m_pending, type.utf8, QByteArray()};
+                               wl_proxy_get_version(offer), 0, announced->c_str(), pipe.write.get());
+        wl_display_flush(display());
+        pipe.write.reset(); // the message holds a copy; the source gets the only writing end
+        m_transfer = {std::move(pipe.read), m_generation, m_pending, type.utf8, QByteArray()};
         return;
     }
     // Offered, but not as text (a picture, files).
@@ -438,7 +416,7 @@ void WaylandClipboard::Worker::readTransfer()
 {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(m_transfer.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_transfer.fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -468,25 +446,17 @@ void WaylandClipboard::Worker::readTransfer()
 
 void WaylandClipboard::Worker::endTransfer()
 {
-    if (m_transfer.fd >= 0)
-        close(m_transfer.fd);
-    m_transfer = Transfer();
+    m_transfer = Transfer(); // closes its pipe
 }
 
 void WaylandClipboard::Worker::run()
 {
-    const int displayFd = wl_display_get_fd(m_display);
-    std::uint64_t taken = 0;
+    const int displayFd = wl_display_get_fd(display());
     for (;;) {
         std::uint64_t request = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop)
-                break;
-            if (m_requested != taken)
-                request = taken = m_requested;
-        }
-        const bool broken = wl_display_get_error(m_display) != 0;
+        if (!m_handshake.nextTurn(&request))
+            break;
+        const bool broken = wl_display_get_error(display()) != 0;
         if (broken) {
             // The compositor is gone or refused us: every read fails at once from now on.
             if (request)
@@ -497,32 +467,30 @@ void WaylandClipboard::Worker::run()
         }
 
         bool reading = !broken;
-        while (reading && wl_display_prepare_read(m_display) != 0) {
+        while (reading && wl_display_prepare_read(display()) != 0) {
             // A connection that failed meanwhile keeps its queue: the next turn answers as broken.
-            if (wl_display_dispatch_pending(m_display) < 0)
+            if (wl_display_dispatch_pending(display()) < 0)
                 reading = false;
         }
         if (reading)
-            wl_display_flush(m_display);
-        pollfd fds[3] = {
-            {m_wake[0], POLLIN, 0}, {reading ? displayFd : -1, POLLIN, 0}, {m_transfer.fd, POLLIN, 0}};
+            wl_display_flush(display());
+        pollfd fds[3] = {{m_handshake.wakeDescriptor(), POLLIN, 0},
+                         {reading ? displayFd : -1, POLLIN, 0},
+                         {m_transfer.fd.get(), POLLIN, 0}};
         const int ready = poll(fds, 3, -1);
         if (reading) {
             if (ready > 0 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)))
-                wl_display_read_events(m_display);
+                wl_display_read_events(display());
             else
-                wl_display_cancel_read(m_display);
-            wl_display_dispatch_pending(m_display);
+                wl_display_cancel_read(display());
+            wl_display_dispatch_pending(display());
         }
         if (ready < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents & POLLIN)
+            m_handshake.drainWake();
         // The transfer polled may have ended while events were handled; a new one waits for the next turn.
-        if (m_transfer.fd >= 0 && m_transfer.fd == fds[2].fd &&
+        if (m_transfer.fd && m_transfer.fd.get() == fds[2].fd &&
             (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
             readTransfer();
     }

@@ -1,11 +1,9 @@
 #include "platform/x11/windowhints.h"
+#include "platform/x11/xcbpointers.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-
-#include <xcb/xcb.h>
 
 namespace tavik {
 
@@ -19,27 +17,19 @@ void X11WindowHints::keepOutOfTaskBar(QWidget *widget)
         return;
     xcb_connection_t *connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget->winId());
-    auto atom = [connection](const char *name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skipTaskBar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskBar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skipTaskBar == XCB_ATOM_NONE)
         return;
 
     bool present = false;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
         for (uint32_t i = 0; i < reply->value_len; ++i)
             present = present || atoms[i] == skipTaskBar;
     }
-    free(reply);
     if (!present)
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
                             &skipTaskBar);

@@ -7,10 +7,7 @@
 #include <xcb/xfixes.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 namespace tavik {
 
@@ -33,25 +30,21 @@ std::unique_ptr<X11Clipboard::Worker> X11Clipboard::Worker::start(bool reuseUnch
     worker->m_reuseUnchanged = reuseUnchanged;
     if (!worker->connect())
         return nullptr;
-    worker->m_thread = std::thread([w = worker.get()] { w->run(); });
+    worker->m_handshake.start([w = worker.get()] { w->run(); });
     return worker;
 }
 
 bool X11Clipboard::Worker::connect()
 {
-    if (pipe(m_wake) != 0)
+    if (!m_handshake.open())
         return false;
-    fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
-    fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
-    fcntl(m_wake[0], F_SETFD, FD_CLOEXEC);
-    fcntl(m_wake[1], F_SETFD, FD_CLOEXEC);
 
     // The same display as the application's (the program takes no -display argument).
     int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection))
+    m_connection.reset(xcb_connect(nullptr, &screenNumber));
+    if (xcb_connection_has_error(connection()))
         return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection()));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem)
@@ -69,96 +62,62 @@ bool X11Clipboard::Worker::connect()
     if (m_clipboard == XCB_NONE || m_utf8 == XCB_NONE || m_incr == XCB_NONE || m_property == XCB_NONE)
         return false;
 
-    m_watchWindow = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_watchWindow, m_root, -10, -10, 1, 1, 0,
+    m_watchWindow = xcb_generate_id(connection());
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, m_watchWindow, m_root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
 
-    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection(), &xcb_xfixes_id);
     if (xfixes && xfixes->present) {
         XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-            m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
+            connection(), xcb_xfixes_query_version(connection(), XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
         if (version && version->major_version >= 1) {
-            xcb_xfixes_select_selection_input(m_connection, m_watchWindow, m_clipboard,
+            xcb_xfixes_select_selection_input(connection(), m_watchWindow, m_clipboard,
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
             m_xfixesEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
         }
     }
-    xcb_flush(m_connection);
-    return !xcb_connection_has_error(m_connection);
+    xcb_flush(connection());
+    return !xcb_connection_has_error(connection());
 }
 
 X11Clipboard::Worker::~Worker()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        const char wake = 0;
-        (void)!write(m_wake[1], &wake, 1);
-        m_thread.join();
-    }
-    if (m_connection)
-        xcb_disconnect(m_connection); // the server destroys the windows with the connection
-    for (int fd : m_wake) {
-        if (fd >= 0)
-            close(fd);
-    }
+    // The thread ends before the connection does; the server destroys the windows with the connection.
+    m_handshake.stop();
 }
 
 xcb_atom_t X11Clipboard::Worker::atom(const char *name)
 {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
+    return internAtom(connection(), name);
 }
 
 ClipboardRead X11Clipboard::Worker::read(std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const std::uint64_t request = ++m_requested;
-    const char wake = 1;
-    (void)!write(m_wake[1], &wake, 1);
-    if (!m_answered.wait_until(lock, deadline, [&] { return m_answeredRequest == request; }))
-        return {false, QString()};
-    return m_answer;
+    return m_handshake.ask(limit);
 }
 
 void X11Clipboard::Worker::answer(const ClipboardRead &result)
 {
-    if (!m_pending)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answeredRequest = m_pending;
-        m_answer = result;
-    }
-    m_answered.notify_all();
-    m_pending = 0;
-    m_pendingTransfer = XCB_NONE;
+    if (m_handshake.answer(&m_pending, result))
+        m_pendingTransfer = XCB_NONE;
 }
 
 void X11Clipboard::Worker::run()
 {
-    const int xfd = xcb_get_file_descriptor(m_connection);
-    std::uint64_t taken = 0;
+    const int xfd = xcb_get_file_descriptor(connection());
     for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop)
-                break;
-            if (m_requested != taken) {
-                // A newer request supersedes one still pending: its reader has given up on it.
-                taken = m_requested;
-                m_pending = taken;
-                m_pendingTransfer = XCB_NONE;
-                m_reevaluate = true;
-            }
+        std::uint64_t request = 0;
+        if (!m_handshake.nextTurn(&request))
+            break;
+        if (request) {
+            // A newer request supersedes one still pending: its reader has given up on it.
+            m_pending = request;
+            m_pendingTransfer = XCB_NONE;
+            m_reevaluate = true;
         }
-        const bool broken = xcb_connection_has_error(m_connection);
+        const bool broken = xcb_connection_has_error(connection());
         if (broken) {
             // The display is gone: every read fails at once from now on.
             answer({false, QString()});
@@ -166,29 +125,24 @@ void X11Clipboard::Worker::run()
             processEvents();
             if (m_reevaluate && m_pending)
                 evaluate();
-            xcb_flush(m_connection);
+            xcb_flush(connection());
             // Replies waited for above may have queued events; handle them before sleeping.
             processEvents();
-            xcb_flush(m_connection);
+            xcb_flush(connection());
         }
 
-        pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {broken ? -1 : xfd, POLLIN, 0}};
+        pollfd fds[2] = {{m_handshake.wakeDescriptor(), POLLIN, 0}, {broken ? -1 : xfd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents & POLLIN)
+            m_handshake.drainWake();
     }
 }
 
 void X11Clipboard::Worker::processEvents()
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        handle(event);
-        std::free(event);
-    }
+    while (XcbEvent event{xcb_poll_for_event(connection())})
+        handle(event.get());
 }
 
 void X11Clipboard::Worker::handle(xcb_generic_event_t *event)
@@ -233,7 +187,7 @@ void X11Clipboard::Worker::evaluate()
 {
     m_reevaluate = false;
     XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+        connection(), xcb_get_selection_owner(connection(), m_clipboard), nullptr));
     if (!reply) {
         answer({false, QString()});
         return;

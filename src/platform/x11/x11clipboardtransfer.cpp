@@ -12,9 +12,9 @@ constexpr std::uint32_t PropertyChunk = 1 << 20;
 
 void X11Clipboard::Worker::startTransfer(xcb_window_t owner)
 {
-    const xcb_window_t window = xcb_generate_id(m_connection);
+    const xcb_window_t window = xcb_generate_id(connection());
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, -10, -10, 1, 1, 0,
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, window, m_root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     Transfer &transfer = m_transfers[window];
     transfer.request = m_pending;
@@ -28,9 +28,9 @@ void X11Clipboard::Worker::startTransfer(xcb_window_t owner)
 
 void X11Clipboard::Worker::convert(xcb_window_t window, const Transfer &transfer)
 {
-    xcb_convert_selection(m_connection, window, m_clipboard, m_targets[transfer.target], m_property,
+    xcb_convert_selection(connection(), window, m_clipboard, m_targets[transfer.target], m_property,
                           XCB_CURRENT_TIME);
-    xcb_flush(m_connection);
+    xcb_flush(connection());
 }
 
 void X11Clipboard::Worker::selectionNotify(const xcb_selection_notify_event_t *event)
@@ -152,8 +152,8 @@ X11Clipboard::Worker::PropertyRead X11Clipboard::Worker::readProperty(xcb_window
         // In 32-bit units, as the request counts: enough to see past the budget.
         const std::uint32_t units = std::uint32_t(std::min<std::size_t>(PropertyChunk, budget / 4 + 1));
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
+            connection(),
+            xcb_get_property(connection(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
             nullptr));
         if (!reply)
             break;
@@ -174,8 +174,8 @@ X11Clipboard::Worker::PropertyRead X11Clipboard::Worker::readProperty(xcb_window
     // A property too long is left for the window's end, which the caller brings about: deleting it
     // would ask the owner for more.
     if (result == PropertyRead::Read) {
-        xcb_delete_property(m_connection, window, property);
-        xcb_flush(m_connection);
+        xcb_delete_property(connection(), window, property);
+        xcb_flush(connection());
     }
     return result;
 }
@@ -237,10 +237,10 @@ void X11Clipboard::Worker::retireTransfer(xcb_window_t window)
     // The windows of the last few finished transfers stay; an older one's owner is long done with it.
     m_finishedWindows.push_back(window);
     while (m_finishedWindows.size() > MaxFinishedWindows) {
-        xcb_destroy_window(m_connection, m_finishedWindows.front());
+        xcb_destroy_window(connection(), m_finishedWindows.front());
         m_finishedWindows.pop_front();
     }
-    xcb_flush(m_connection);
+    xcb_flush(connection());
 }
 
 void X11Clipboard::Worker::dropTransfer(xcb_window_t window)
@@ -251,8 +251,8 @@ void X11Clipboard::Worker::dropTransfer(xcb_window_t window)
         m_reevaluate = m_pending != 0;
     }
     m_transfers.erase(window);
-    xcb_destroy_window(m_connection, window);
-    xcb_flush(m_connection);
+    xcb_destroy_window(connection(), window);
+    xcb_flush(connection());
 }
 
 } // namespace tavik

@@ -3,7 +3,9 @@
 // the transfers, from the request to the owner to the text read (incremental transfers included).
 #pragma once
 
+#include "platform/posix/clipboardhandshake.h"
 #include "platform/x11/x11clipboard.h"
+#include "platform/x11/xcbpointers.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,28 +13,20 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tavik {
 
-template <typename T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
 // The worker thread and its X connection.
 //
-// One read: the GUI thread posts a request number and waits. The worker asks the server who owns
-// CLIPBOARD (one round trip, which also brings in every selection event sent before it), then answers
-// from the last text read when XFixes reported no change of owner since, or starts a transfer: a
+// One read (through ClipboardHandshake): the GUI thread posts a request number and waits. The worker asks the
+// server who owns CLIPBOARD (one round trip, which also brings in every selection event sent before it), then
+// answers from the last text read when XFixes reported no change of owner since, or starts a transfer: a
 // ConvertSelection to a window made for this transfer alone, so that an answer is always known by the
 // window it arrives at, however late. Answers carry the request number; the GUI thread takes only its
 // own. A transfer that outlives its request goes on: while the clipboard stays the same its text is kept
@@ -93,20 +87,11 @@ private:
     bool isText(xcb_atom_t type) const;
     QString decode(xcb_atom_t type, const QByteArray &data) const;
     xcb_atom_t atom(const char *name);
+    xcb_connection_t *connection() const { return m_connection.get(); }
 
-    // Shared with the GUI thread, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_answered;
-    std::uint64_t m_requested = 0;
-    std::uint64_t m_answeredRequest = 0;
-    ClipboardRead m_answer;
-    bool m_stop = false;
-
-    // The worker's own from here on (the constructor sets them up before the thread starts).
-    std::thread m_thread;
-    int m_wake[2] = {-1, -1};
+    // The worker's own from here on (connect() sets them up before the thread starts).
     bool m_reuseUnchanged = true;
-    xcb_connection_t *m_connection = nullptr;
+    XcbConnection m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_watchWindow = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_NONE;
@@ -133,6 +118,9 @@ private:
         xcb_window_t owner = XCB_NONE;
         ClipboardRead read;
     } m_last;
+
+    // The request, the answer and the thread; stopped first when the worker goes.
+    ClipboardHandshake m_handshake;
 };
 
 } // namespace tavik

@@ -1,4 +1,4 @@
-#include "platform/qt/secretguard.h"
+#include "platform/linux/secretguard.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>

@@ -1,5 +1,5 @@
-// The product's secret guard: on Linux the process is marked not dumpable while it holds the password,
-// as password managers do. Elsewhere it does nothing.
+// The product's secret guard, for the wizard and the engine's host alike: on Linux the process is
+// marked not dumpable while it holds the password, as password managers do. Elsewhere it does nothing.
 #pragma once
 
 #include "platform/services.h"

@@ -1,6 +1,4 @@
-#include "platform/qt/hostedbrowser.h"
-
-#include "platform/qt/enginehostprotocol.h"
+#include "engine/client/hostedbrowser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +8,10 @@
 #include <QTimer>
 
 namespace tavik {
+
+using engine::HostMessage;
+using engine::Operation;
+using engine::Request;
 
 namespace {
 
@@ -24,9 +26,11 @@ HostedBrowser::HostedBrowser(const QString &program, const QStringList &moduleFi
 {
     // The engine's messages go where the wizard's go; its standard output is the host's channel.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The page is never shown: the host needs no display of its own.
+    // The page is never shown: the host needs no display of its own, nor the display's OpenGL (whose
+    // driver would only cost memory in the process that holds the password).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_OFFSCREEN_NO_GLX"), QStringLiteral("1"));
     m_process->setProcessEnvironment(environment);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &HostedBrowser::onOutput);
     connect(m_process, &QProcess::finished, this, &HostedBrowser::onEnded);
@@ -64,6 +68,16 @@ bool HostedBrowser::waitWhileStarting(int deadlineMs)
 {
     if (m_phase != Phase::Starting)
         return true;
+    bool timedOut = false;
+    if (!waitUntil([this] { return m_phase != Phase::Starting; }, deadlineMs, &timedOut))
+        return false;
+    if (m_phase == Phase::Starting)
+        lose(QStringLiteral("the browser engine did not start in time"));
+    return true;
+}
+
+bool HostedBrowser::waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut)
+{
     QPointer<HostedBrowser> self(this);
     QEventLoop loop;
     m_waits.append(&loop);
@@ -71,26 +85,26 @@ bool HostedBrowser::waitWhileStarting(int deadlineMs)
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(deadlineMs);
-    while (m_phase == Phase::Starting && deadline.isActive()) {
+    while (!done() && deadline.isActive()) {
         const int code = loop.exec();
         if (!self)
             return false;
+        // -1: the program is ending and quits every loop at once; the caller checks for it.
         if (code == -1)
             break;
     }
     m_waits.removeAll(nullptr);
     m_waits.removeAll(&loop);
-    if (m_phase == Phase::Starting)
-        lose(QStringLiteral("the browser engine did not start in time"));
+    *timedOut = !deadline.isActive();
     return true;
 }
 
 void HostedBrowser::onOutput()
 {
     m_input += m_process->readAllStandardOutput();
-    const QList<QJsonObject> messages = enginehost::takeMessages(m_input);
+    const QList<HostMessage> messages = engine::takeHostMessages(m_input);
     QPointer<HostedBrowser> self(this);
-    for (const QJsonObject &message : messages) {
+    for (const HostMessage &message : messages) {
         handle(message);
         // A listener of stateChanged() may have let this Browser go.
         if (!self)
@@ -98,27 +112,31 @@ void HostedBrowser::onOutput()
     }
 }
 
-void HostedBrowser::handle(const QJsonObject &message)
+void HostedBrowser::handle(const HostMessage &message)
 {
-    const QString event = message.value(QLatin1String("event")).toString();
-    if (event.isEmpty()) {
-        m_answers.insert(message.value(QLatin1String("id")).toInt(), message.value(QLatin1String("result")));
+    switch (message.kind) {
+    case HostMessage::Kind::Answer:
+        m_answers.insert(message.id, message);
         stopWaits();
-    } else if (event == QLatin1String("state")) {
-        if (message.value(QLatin1String("after")).toInt() < m_navigateId)
+        break;
+    case HostMessage::Kind::State:
+        if (message.after < m_navigateId)
             return;
-        m_readyState = message.value(QLatin1String("ready")).toInt();
-        m_busy = message.value(QLatin1String("busy")).toBool();
+        m_readyState = message.readyState;
+        m_busy = message.busy;
         emit stateChanged();
-    } else if (event == QLatin1String("ready")) {
+        break;
+    case HostMessage::Kind::Ready:
         if (m_phase == Phase::Starting)
             m_phase = Phase::Ready;
-        m_module = message.value(QLatin1String("module")).toString();
+        m_module = message.module;
         stopWaits();
-    } else if (event == QLatin1String("refused")) {
+        break;
+    case HostMessage::Kind::Refused:
         m_phase = Phase::Refused;
-        m_detail = message.value(QLatin1String("detail")).toString();
+        m_detail = message.detail;
         stopWaits();
+        break;
     }
 }
 
@@ -156,10 +174,9 @@ void HostedBrowser::stopWaits()
     }
 }
 
-void HostedBrowser::send(QJsonObject request, int id)
+void HostedBrowser::send(const Request &request)
 {
-    request.insert(QLatin1String("id"), id);
-    m_process->write(enginehost::encode(request));
+    m_process->write(engine::encode(request));
 }
 
 void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
@@ -180,8 +197,7 @@ void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
     }
     m_navigateId = ++m_lastId;
     m_busy = true;
-    send(QJsonObject{{QLatin1String("op"), QLatin1String("navigate")}, {QLatin1String("address"), address}},
-         m_navigateId);
+    send(Request::toAddress(m_navigateId, Operation::Navigate, address));
     emit stateChanged();
 }
 
@@ -189,75 +205,51 @@ void HostedBrowser::prepare(const QString &address)
 {
     // Sent at once, even while the host starts: it reads its input once its engine runs.
     if (usable())
-        send(
-            QJsonObject{{QLatin1String("op"), QLatin1String("prepare")}, {QLatin1String("address"), address}},
-            ++m_lastId);
+        send(Request::toAddress(++m_lastId, Operation::Prepare, address));
 }
 
-std::optional<QJsonValue> HostedBrowser::call(QJsonObject request)
+std::optional<HostMessage> HostedBrowser::call(Request request)
 {
     if (m_phase != Phase::Ready)
         return std::nullopt;
     const int id = ++m_lastId;
-    send(std::move(request), id);
+    request.id = id;
+    send(request);
 
-    QPointer<HostedBrowser> self(this);
-    QEventLoop loop;
-    m_waits.append(&loop);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(CallDeadlineMs);
-    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
-    // Browser or end the program.
-    while (!m_answers.contains(id) && m_phase == Phase::Ready && deadline.isActive()) {
-        const int code = loop.exec();
-        if (!self)
-            return std::nullopt;
-        // -1: the program is ending and quits every loop at once; the caller checks for it.
-        if (code == -1)
-            break;
-    }
-    m_waits.removeAll(nullptr);
-    m_waits.removeAll(&loop);
+    bool timedOut = false;
+    if (!waitUntil([this, id] { return m_answers.contains(id) || m_phase != Phase::Ready; }, CallDeadlineMs,
+                   &timedOut))
+        return std::nullopt;
     if (m_answers.contains(id))
         return m_answers.take(id);
     // A host that neither answers nor ends cannot be trusted with the next call.
-    if (m_phase == Phase::Ready && !deadline.isActive())
+    if (m_phase == Phase::Ready && timedOut)
         lose(QStringLiteral("the browser engine did not answer in time"));
     return std::nullopt;
 }
 
 std::optional<QString> HostedBrowser::documentTitle()
 {
-    const std::optional<QJsonValue> title = call({{QLatin1String("op"), QLatin1String("title")}});
-    if (!title || !title->isString())
-        return std::nullopt;
-    return title->toString();
+    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Title));
+    return answer ? answer->text() : std::nullopt;
 }
 
 std::optional<QString> HostedBrowser::elementValue(const QString &name)
 {
-    const std::optional<QJsonValue> value =
-        call({{QLatin1String("op"), QLatin1String("value")}, {QLatin1String("name"), name}});
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->toString();
+    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Value, name));
+    return answer ? answer->text() : std::nullopt;
 }
 
 bool HostedBrowser::setElementValue(const QString &name, const QString &value)
 {
-    const std::optional<QJsonValue> done = call({{QLatin1String("op"), QLatin1String("set")},
-                                                 {QLatin1String("name"), name},
-                                                 {QLatin1String("value"), value}});
-    return done && done->toBool(false);
+    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Set, name, value));
+    return answer && answer->done();
 }
 
 bool HostedBrowser::click(const QString &name)
 {
-    const std::optional<QJsonValue> done =
-        call({{QLatin1String("op"), QLatin1String("click")}, {QLatin1String("name"), name}});
-    return done && done->toBool(false);
+    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Click, name));
+    return answer && answer->done();
 }
 
 // --- starting hosts ---------------------------------------------------------------------------------
@@ -265,7 +257,7 @@ bool HostedBrowser::click(const QString &name)
 QString engineHostProgram(const QStringList &moduleFiles)
 {
     for (const QString &file : moduleFiles) {
-        const QFileInfo host(QFileInfo(file).dir(), QLatin1String(enginehost::HostProgramName));
+        const QFileInfo host(QFileInfo(file).dir(), QLatin1String(engine::HostProgramName));
         if (host.isFile() && host.isExecutable())
             return host.absoluteFilePath();
     }
@@ -282,9 +274,9 @@ EngineHostStarter::~EngineHostStarter()
     delete m_warm.data();
 }
 
-void EngineHostStarter::warm(const QString &address, const EngineHost &host)
+void EngineHostStarter::warm(const QString &address, const EngineUser &user)
 {
-    if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(host).isEmpty())
+    if ((m_warm && m_warm->usable()) || m_program.isEmpty() || !engineStartProblem(user).isEmpty())
         return;
     delete m_warm.data();
     m_warm = new HostedBrowser(m_program, m_moduleFiles);
@@ -293,16 +285,16 @@ void EngineHostStarter::warm(const QString &address, const EngineHost &host)
     m_warm->prepare(address);
 }
 
-MadeBrowser EngineHostStarter::make(QObject *parent, const EngineHost &host)
+MadeBrowser EngineHostStarter::make(QObject *parent, const EngineUser &user)
 {
     // Checked before any host starts: the engine would end the host at once, and the user learns more
     // from being told why.
-    const QString refusal = engineStartProblem(host);
+    const QString refusal = engineStartProblem(user);
     if (!refusal.isEmpty())
         return {BrowserProblem::RunsAsRoot, refusal};
     if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable())
         return {BrowserProblem::ModuleUnusable, QStringLiteral("no %1 beside the browser engine's module")
-                                                    .arg(QLatin1String(enginehost::HostProgramName))};
+                                                    .arg(QLatin1String(engine::HostProgramName))};
     if (!m_warm || !m_warm->usable()) {
         delete m_warm.data();
         m_warm = new HostedBrowser(m_program, m_moduleFiles);

@@ -1,4 +1,4 @@
-#include "platform/qt/enginemodule.h"
+#include "engine/moduleloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +14,8 @@ namespace {
 
 // Filled by the first successful load and kept for the life of the process: the engine's code may
 // still be running when the program ends, so the module is never unloaded.
-QLibrary *g_module = nullptr;
-CreateBrowserFn g_create = nullptr;
+QLibrary *s_module = nullptr;
+CreateBrowserFn s_create = nullptr;
 
 constexpr const char *ModuleBaseName = "tavik-engine";
 
@@ -35,25 +35,25 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
         delete library;
         return nullptr;
     }
-    g_module = library;
+    s_module = library;
     return create;
 }
 
 } // namespace
 
-EngineHost EngineHost::current()
+EngineUser EngineUser::current()
 {
-    return EngineHost{uint(::getuid()), uint(::geteuid()), QProcessEnvironment::systemEnvironment()};
+    return EngineUser{uint(::getuid()), uint(::geteuid()), QProcessEnvironment::systemEnvironment()};
 }
 
-QString engineStartProblem(const EngineHost &host)
+QString engineStartProblem(const EngineUser &user)
 {
-    if (host.uid != 0 && host.euid != 0)
+    if (user.uid != 0 && user.euid != 0)
         return QString();
     // The engine's own rule: the variable counts when it is set at all, even empty.
-    if (host.environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+    if (user.environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
         return QString();
-    const QStringList flags = host.environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+    const QStringList flags = user.environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (flags.contains(QLatin1String("--no-sandbox")))
         return QString();
@@ -77,7 +77,7 @@ QStringList engineModuleFiles(const QString &programDir)
     return files;
 }
 
-MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const EngineHost &host)
+MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const EngineUser &user)
 {
     // The engine binds itself to the application object and its thread at its first use, and it needs
     // a graphical one.
@@ -89,25 +89,25 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
         return {BrowserProblem::ModuleUnusable,
                 QStringLiteral("the browser engine runs on the application's thread only")};
 
-    if (!g_module) {
+    if (!s_module) {
         QStringList failures;
         for (const QString &file : moduleFiles) {
             QString why;
-            g_create = loadModule(file, &why);
-            if (g_module)
+            s_create = loadModule(file, &why);
+            if (s_module)
                 break;
             failures << why;
         }
-        if (!g_module)
+        if (!s_module)
             return {BrowserProblem::ModuleUnusable, failures.join(QLatin1String("; "))};
     }
 
     // Checked before the engine is first touched: a refusal then ends the process, not just the order.
-    const QString refusal = engineStartProblem(host);
+    const QString refusal = engineStartProblem(user);
     if (!refusal.isEmpty())
         return {BrowserProblem::RunsAsRoot, refusal};
 
-    Browser *browser = g_create(parent);
+    Browser *browser = s_create(parent);
     if (!browser)
         return {BrowserProblem::ModuleUnusable, QStringLiteral("the browser engine made no browser")};
     // A module that carries its own copy of Browser's meta-object would break signals and casts.
@@ -121,20 +121,7 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
 
 QString loadedEngineModule()
 {
-    return g_module ? g_module->fileName() : QString();
-}
-
-Browser *createEngineBrowser(QObject *parent, const QString &modulePath, QString *error)
-{
-    QStringList files;
-    if (!modulePath.isEmpty())
-        files << modulePath;
-    if (QCoreApplication::instance())
-        files << engineModuleFiles(QCoreApplication::applicationDirPath());
-    const MadeBrowser made = startEngine(parent, files);
-    if (error)
-        *error = made.detail;
-    return made.browser;
+    return s_module ? s_module->fileName() : QString();
 }
 
 } // namespace tavik

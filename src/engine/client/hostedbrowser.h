@@ -4,14 +4,15 @@
 // ends the host and not the wizard, and the engine starts while the user is still on the setup page.
 #pragma once
 
+#include "engine/moduleloader.h"
+#include "engine/protocol.h"
 #include "platform/platform.h"
-#include "platform/qt/enginemodule.h"
 
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QPointer>
+
+#include <functional>
 
 class QEventLoop;
 class QProcess;
@@ -60,11 +61,15 @@ public:
 private:
     void onOutput();
     void onEnded();
-    void handle(const QJsonObject &message);
+    void handle(const engine::HostMessage &message);
     void lose(const QString &why);
+    // Handles events until `done()` holds, `deadlineMs` passed (`timedOut`) or the program is ending.
+    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
+    // Browser or end the program. False when this Browser went away: the caller touches nothing of it.
+    bool waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut);
     // Sends a request and handles events until its answer, the host's end or the deadline.
-    std::optional<QJsonValue> call(QJsonObject request);
-    void send(QJsonObject request, int id);
+    std::optional<engine::HostMessage> call(engine::Request request);
+    void send(const engine::Request &request);
     void stopWaits();
 
     QProcess *m_process = nullptr;
@@ -76,7 +81,7 @@ private:
     int m_navigateId = -1; // state from before the last navigation is stale
     int m_readyState = 0;
     bool m_busy = false;
-    QHash<int, QJsonValue> m_answers;
+    QHash<int, engine::HostMessage> m_answers;
     QList<QPointer<QEventLoop>> m_waits;
 };
 
@@ -90,11 +95,11 @@ public:
 
     // Starts a host now, ready for an order to `address`, unless one is already starting or running, or
     // the engine would refuse to start.
-    void warm(const QString &address, const EngineHost &host = EngineHost::current());
+    void warm(const QString &address, const EngineUser &user = EngineUser::current());
     // The warm host, or a new one, once its engine runs; why not when it cannot start. A host that ended
     // while starting is handed out all the same: the order then fails as a connection would, and may be
     // retried.
-    MadeBrowser make(QObject *parent, const EngineHost &host = EngineHost::current());
+    MadeBrowser make(QObject *parent, const EngineUser &user = EngineUser::current());
 
     // How long the engine may take to start.
     static constexpr int StartDeadlineMs = 120000;

@@ -1,0 +1,84 @@
+// What the wizard and its engine host say to each other over the host's standard input and output: one
+// compact JSON object a line (JSON escapes every line break inside a text, so a line is one message).
+// Both sides speak it through the types here; the words on the wire are spelled in protocol.cpp alone.
+// The pipes belong to the two processes alone; nothing that crosses them is logged.
+//
+// Requests (wizard to host) carry an id and an operation. Every request but Prepare and Navigate is
+// answered with its id and a result: a text or null for Title and Value, true or false for Set and
+// Click.
+// Events (host to wizard): Ready (the engine runs, from that module file), Refused (no usable module:
+// the host then ends), and State, sent whenever the load state may have changed, with the id of the
+// last request the host began.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tavik::engine {
+
+inline constexpr const char *HostProgramName = "tavik-engine-host";
+
+enum class Operation {
+    Prepare,  // get ready for `address`
+    Navigate, // start loading `address`; answered by State events, not by an answer
+    Title,    // the document's title
+    Value,    // the value of element `name`
+    Set,      // write `value` into element `name`
+    Click,    // click element `name`
+    Unknown,  // a word this host does not know: answered with null
+};
+
+struct Request {
+    int id = 0;
+    Operation operation = Operation::Unknown;
+    QString address; // Prepare, Navigate
+    QString name;    // Value, Set, Click
+    QString value;   // Set
+
+    // A request to go to `address` (Prepare, Navigate), or one about the page and its elements.
+    static Request toAddress(int id, Operation operation, const QString &address);
+    static Request onPage(Operation operation, const QString &name = QString(),
+                          const QString &value = QString());
+};
+
+// What the host sends: an answer to a request, or one of its events.
+struct HostMessage {
+    enum class Kind { Answer, Ready, Refused, State };
+
+    Kind kind = Kind::Answer;
+    // Answer: the request answered, and its result.
+    int id = 0;
+    QJsonValue result;
+    // Ready: the module file the engine runs from. Refused: why no engine runs.
+    QString module;
+    QString detail;
+    // State: the page's load state, and the id of the last request the host began.
+    int readyState = 0;
+    bool busy = false;
+    int after = 0;
+
+    static HostMessage answer(int id, const std::optional<QString> &text);
+    static HostMessage answer(int id, bool done);
+    static HostMessage ready(const QString &module);
+    static HostMessage refused(const QString &detail);
+    static HostMessage state(int readyState, bool busy, int after);
+
+    // An answer's result read as Title and Value give it; as Set and Click give it.
+    std::optional<QString> text() const;
+    bool done() const;
+};
+
+QByteArray encode(const Request &request);
+QByteArray encode(const HostMessage &message);
+
+// The messages of every complete line at the front of `buffer`, taken out of it; an unfinished last
+// line stays for the next read. A line that is no JSON object, or an event this side does not know,
+// is dropped.
+QList<Request> takeRequests(QByteArray &buffer);
+QList<HostMessage> takeHostMessages(QByteArray &buffer);
+
+} // namespace tavik::engine
