@@ -14,8 +14,8 @@ namespace {
 
 // Filled by the first successful load and kept for the life of the process: the engine's code may
 // still be running when the program ends, so the module is never unloaded.
-QLibrary *s_module = nullptr;
-CreateBrowserFn s_create = nullptr;
+QLibrary *g_module = nullptr;
+CreateBrowserFn g_create = nullptr;
 
 constexpr const char *ModuleBaseName = "tavik-engine";
 
@@ -35,7 +35,7 @@ CreateBrowserFn loadModule(const QString &file, QString *error)
         delete library;
         return nullptr;
     }
-    s_module = library;
+    g_module = library;
     return create;
 }
 
@@ -89,16 +89,16 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
         return {BrowserProblem::ModuleUnusable,
                 QStringLiteral("the browser engine runs on the application's thread only")};
 
-    if (!s_module) {
+    if (!g_module) {
         QStringList failures;
         for (const QString &file : moduleFiles) {
             QString why;
-            s_create = loadModule(file, &why);
-            if (s_module)
+            g_create = loadModule(file, &why);
+            if (g_module)
                 break;
             failures << why;
         }
-        if (!s_module)
+        if (!g_module)
             return {BrowserProblem::ModuleUnusable, failures.join(QLatin1String("; "))};
     }
 
@@ -107,7 +107,7 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
     if (!refusal.isEmpty())
         return {BrowserProblem::RunsAsRoot, refusal};
 
-    Browser *browser = s_create(parent);
+    Browser *browser = g_create(parent);
     if (!browser)
         return {BrowserProblem::ModuleUnusable, QStringLiteral("the browser engine made no browser")};
     // A module that carries its own copy of Browser's meta-object would break signals and casts.
@@ -121,7 +121,7 @@ MadeBrowser startEngine(QObject *parent, const QStringList &moduleFiles, const E
 
 QString loadedEngineModule()
 {
-    return s_module ? s_module->fileName() : QString();
+    return g_module ? g_module->fileName() : QString();
 }
 
 } // namespace tavik
