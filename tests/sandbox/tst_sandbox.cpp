@@ -211,12 +211,14 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
 
     const QString password = QStringLiteral("sandboxed-Pa55");
     QVERIFY2(wizard.walkTo(4, password), qPrintable(wizard.transcript()));
-    qint64 wizardPid = 0;
-    for (const Process &p : liveProcesses()) {
-        if (p.commandLine.startsWith(QByteArray(wizard.program().toLocal8Bit() + ' ')))
-            wizardPid = p.pid;
-    }
-    QVERIFY2(wizardPid != 0, "the wizard's process was not found");
+    // The wizard by its own process (setpriv runs it in its place), not by its program's name: other
+    // tests run the same program side by side, with the sandbox off.
+    const qint64 wizardPid = wizard.pid();
+    bool found = false;
+    for (const Process &p : liveProcesses())
+        found |=
+            p.pid == wizardPid && p.commandLine.startsWith(QByteArray(wizard.program().toLocal8Bit() + ' '));
+    QVERIFY2(found, "the wizard's process was not found");
     if (root)
         QVERIFY2(statusField(wizardPid, "Uid").startsWith("65534 "),
                  statusField(wizardPid, "Uid").constData());
