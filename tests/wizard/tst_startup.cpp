@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -394,6 +395,12 @@ void TestStartup::brokenSettingsStore()
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(path);
+    // The broken file goes when the row ends, failed or not: a read-only one left behind would break
+    // every later run's settings tests in this user's test folder.
+    const auto removeFile = qScopeGuard([&path] {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+    });
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -411,8 +418,6 @@ void TestStartup::brokenSettingsStore()
         QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"),
                             QString()),
                  QStringLiteral("R1"));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(path);
 }
 
 QTEST_MAIN(TestStartup)
