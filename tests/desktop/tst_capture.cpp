@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -81,27 +80,8 @@ public:
         return true;
     }
 
-    // Returns once the owner is stopped (state T), so that nothing asked from now on is answered.
-    bool freeze()
-    {
-        const pid_t pid = pid_t(m_process->processId());
-        if (::kill(pid, SIGSTOP) != 0)
-            return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        QDeadlineTimer deadline(PatienceMs);
-        while (!deadline.hasExpired()) {
-            if (!stat.open(QIODevice::ReadOnly))
-                return false;
-            // The state follows the program's name, which ends in the last ')'.
-            const QByteArray line = stat.readAll();
-            stat.close();
-            const qsizetype name = line.lastIndexOf(')');
-            if (name >= 0 && line.mid(name + 2, 1) == "T")
-                return true;
-            QTest::qWait(5);
-        }
-        return false;
-    }
+    // Returns once the owner is stopped, so that nothing asked from now on is answered.
+    bool freeze() { return stopSource(m_process.get()); }
     void thaw() { ::kill(pid_t(m_process->processId()), SIGCONT); }
 
     // Ends the owner and waits until the server has seen it go, so that the next one is surely new.
