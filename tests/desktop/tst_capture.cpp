@@ -80,7 +80,8 @@ public:
         return true;
     }
 
-    void freeze() { ::kill(pid_t(m_process->processId()), SIGSTOP); }
+    // Returns once the owner is stopped, so that nothing asked from now on is answered.
+    bool freeze() { return stopSource(m_process.get()); }
     void thaw() { ::kill(pid_t(m_process->processId()), SIGCONT); }
 
     // Ends the owner and waits until the server has seen it go, so that the next one is surely new.
@@ -102,6 +103,24 @@ private:
     xcb_atom_t m_clipboard = XCB_NONE;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QTemporaryFile> m_file;
+};
+
+// The wizard's reads of the real reader, counting those it gave up on: a busy machine can make it give up
+// on an owner that answers, and a test that means an answered read must know.
+class WatchedClipboard : public ClipboardService {
+public:
+    explicit WatchedClipboard(ClipboardService *reader) : m_reader(reader) {}
+    ClipboardRead text() override
+    {
+        const ClipboardRead read = m_reader->text();
+        if (!read.ok)
+            ++givenUp;
+        return read;
+    }
+    int givenUp = 0;
+
+private:
+    ClipboardService *m_reader;
 };
 
 // A tick that waited for an owner the way Qt's own clipboard does would hold the wizard for about 15 s;
@@ -136,11 +155,17 @@ private:
     // Copies and waits for the reader to see the new text (or `expected`), then runs one tick.
     void copyAndTick(const QByteArray &data, const QString &type = QStringLiteral("UTF8_STRING"));
     void enterCompetitorPage();
+    // Reads until the reader answers with `expected`; each read is made once.
+    void waitForText(const QString &expected);
+    // One tick whose reads were all answered: then the reader asks nobody until the next read. A tick
+    // whose reader gave up must leave everything as it was; the timer would tick again, and so does this.
+    void answeredTick();
     // One tick, which must return as a wizard that keeps answering does.
     void answeringTick();
     QStringList listLines() const;
 
     std::unique_ptr<X11Clipboard> m_clipboard;
+    std::unique_ptr<WatchedClipboard> m_reads;
     std::unique_ptr<WizardFixture> m_f;
     ClipboardOwner m_owner;
 };
@@ -154,14 +179,19 @@ void TestCapture::init()
 {
     QVERIFY(m_owner.copy("nothing yet"));
     m_clipboard = std::make_unique<X11Clipboard>();
+    m_reads = std::make_unique<WatchedClipboard>(m_clipboard.get());
     QVERIFY(m_clipboard->readsSelectionDirectly());
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("nothing yet"), PatienceMs);
+    waitForText(QStringLiteral("nothing yet"));
     enterCompetitorPage();
+    // A snapshot read given up on is taken by the first tick; taken now, the first copy is new.
+    if (m_f->state().clipboardSnapshotPending)
+        answeredTick();
+    QVERIFY(!m_f->state().clipboardSnapshotPending);
 }
 
 void TestCapture::enterCompetitorPage()
 {
-    m_f = std::make_unique<WizardFixture>(WizardFixture::testConfig(), m_clipboard.get());
+    m_f = std::make_unique<WizardFixture>(WizardFixture::testConfig(), m_reads.get());
     m_f->start();
     m_f->click(Button::Continue);
     m_f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
@@ -174,6 +204,7 @@ void TestCapture::enterCompetitorPage()
 void TestCapture::cleanup()
 {
     m_f.reset();
+    m_reads.reset();
     m_clipboard.reset();
     m_owner.stop();
 }
@@ -183,8 +214,38 @@ void TestCapture::copyAndTick(const QByteArray &data, const QString &type)
     QVERIFY(m_owner.copy(data, type));
     const bool text = type == QLatin1String("UTF8_STRING");
     const QString expected = text ? QString::fromUtf8(data) : QString();
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, expected, PatienceMs);
-    m_f->wizard->onTimerTick();
+    waitForText(expected);
+    answeredTick();
+}
+
+void TestCapture::waitForText(const QString &expected)
+{
+    // Not QTRY_COMPARE: it reads again after its success, and a read given up on there fails it.
+    QDeadlineTimer deadline(PatienceMs);
+    for (ClipboardRead read = m_clipboard->text(); !read.ok || read.text != expected;
+         read = m_clipboard->text()) {
+        QVERIFY2(!deadline.hasExpired(),
+                 qPrintable(read.ok ? read.text.left(300) : QStringLiteral("no answer")));
+        QTest::qWait(20);
+    }
+}
+
+void TestCapture::answeredTick()
+{
+    QDeadlineTimer deadline(PatienceMs);
+    for (;;) {
+        const int givenUp = m_reads->givenUp;
+        const QString list = m_f->window().fields[Field::Competitors]->text();
+        const QString seen = m_f->state().clipboard.seenText;
+        const int count = m_f->state().competitorCount;
+        m_f->wizard->onTimerTick();
+        if (m_reads->givenUp == givenUp)
+            return;
+        QCOMPARE(m_f->window().fields[Field::Competitors]->text(), list);
+        QCOMPARE(m_f->state().clipboard.seenText, seen);
+        QCOMPARE(m_f->state().competitorCount, count);
+        QVERIFY2(!deadline.hasExpired(), "the reader gave up on every tick");
+    }
 }
 
 void TestCapture::answeringTick()
@@ -206,10 +267,9 @@ void TestCapture::snapshotOnEntry()
     // What was on the clipboard as the page was entered is never captured, not even when copied again.
     m_f.reset();
     QVERIFY(m_owner.copy("http://www.my-shop.example/"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://www.my-shop.example/"),
-                              PatienceMs);
+    waitForText(QStringLiteral("http://www.my-shop.example/"));
     enterCompetitorPage();
-    m_f->wizard->onTimerTick();
+    answeredTick();
     copyAndTick("http://www.my-shop.example/");
     QCOMPARE(listLines(), QStringList());
     QCOMPARE(m_f->state().competitorCount, 0);
@@ -223,16 +283,15 @@ void TestCapture::unreadableSnapshotIsTakenByTheFirstReadAfter()
     // is still not captured. The first text read afterwards takes the snapshot's place.
     m_f.reset();
     QVERIFY(m_owner.copy("http://already-there.example/"));
-    m_owner.freeze();
+    QVERIFY(m_owner.freeze());
     enterCompetitorPage();
     for (int i = 0; i < 2; ++i)
         answeringTick();
     QCOMPARE(m_f->state().clipboard.seenText, QString());
     m_owner.thaw();
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://already-there.example/"),
-                              PatienceMs);
+    waitForText(QStringLiteral("http://already-there.example/"));
     for (int i = 0; i < 2; ++i)
-        m_f->wizard->onTimerTick();
+        answeredTick();
     QCOMPARE(m_f->state().clipboard.seenText, QStringLiteral("http://already-there.example/"));
     QCOMPARE(listLines(), QStringList());
     QCOMPARE(m_f->state().competitorCount, 0);
@@ -385,6 +444,7 @@ void TestCapture::announcements()
     m_f->window().fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/"));
     m_f->click(Button::Continue);
     m_f->window().timer->setInterval(0);
+    answeredTick(); // the snapshot, if its read was given up on
     copyAndTick("http://e.example/");
     QCOMPARE(m_f->tray.calls.last().message, TrayMessage::Add);
     QCOMPARE(NotifyIconData::fieldText(m_f->tray.calls.last().record.infoTitle),
@@ -394,18 +454,20 @@ void TestCapture::announcements()
 void TestCapture::frozenOwnerDoesNotFreezeTheWizard()
 {
     copyAndTick("http://a.example/");
-    // A new owner that stops before anyone has read it: every tick gives up on it and returns.
+    // A new owner that stops before anyone has read it: every tick gives up on it and returns. The tick
+    // before was answered, so no read is left over to reach it before it stops.
     QVERIFY(m_owner.copy("http://stopped.example/"));
-    m_owner.freeze();
+    QVERIFY(m_owner.freeze());
+    const int givenUp = m_reads->givenUp;
     for (int i = 0; i < 3; ++i)
         answeringTick();
+    QCOMPARE(m_reads->givenUp, givenUp + 3);
     QCOMPARE(listLines(), QStringList{"http://a.example/"});
     QCOMPARE(m_f->state().competitorCount, 1);
     // Once it answers, its text is captured like any other.
     m_owner.thaw();
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text, QStringLiteral("http://stopped.example/"),
-                              PatienceMs);
-    m_f->wizard->onTimerTick();
+    waitForText(QStringLiteral("http://stopped.example/"));
+    answeredTick();
     QCOMPARE(listLines(), (QStringList{"http://a.example/", "http://stopped.example/"}));
 }
 
@@ -415,8 +477,8 @@ void TestCapture::largeText()
     QByteArray big = "http://big.example/";
     big += QByteArray(1024 * 1024 - big.size(), 'x');
     QVERIFY(m_owner.copy(big));
-    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard->text().text.size(), big.size(), PatienceMs);
-    m_f->wizard->onTimerTick();
+    waitForText(QString::fromLatin1(big));
+    answeredTick();
     QCOMPARE(m_f->state().competitorCount, 1);
     QCOMPARE(m_f->window().fields[Field::Competitors]->text().size(), big.size());
 
@@ -515,8 +577,8 @@ void TestCapture::realOwners()
             {QStringLiteral("--clipboard"), QStringLiteral("--input"), QStringLiteral("--nodetach")},
             copied.toUtf8()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_clipboard->text().text == copied, PatienceMs);
-    m_f->wizard->onTimerTick();
+    waitForText(copied);
+    answeredTick();
     QCOMPARE(listLines().size(), 1);
     QVERIFY2(listLines().constFirst() == line, qPrintable(listLines().constFirst().left(300)));
     QCOMPARE(m_f->state().competitorCount, 1);

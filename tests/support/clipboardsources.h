@@ -12,6 +12,10 @@ namespace tavik::test {
 // Ends `process` if it runs, stopped or not, and waits until it has.
 void endSource(QProcess *process);
 
+// Stops `process` (SIGSTOP) and returns true once the system shows it stopped (state T): a stopped source
+// answers nothing asked from then on.
+bool stopSource(QProcess *process);
+
 class ClipboardSources {
 public:
     ClipboardSources() = default;
