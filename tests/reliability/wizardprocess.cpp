@@ -11,8 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+
 #include <QUuid>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,6 +378,7 @@ void WizardProcess::sendSessionEnd()
 
 void WizardProcess::kill9()
 {
+    rememberFamily();
     sendSignal(SIGKILL);
 }
 
@@ -405,6 +408,7 @@ std::optional<qint64> WizardProcess::ping(int timeoutMs)
 
 bool WizardProcess::waitForExit(int timeoutMs)
 {
+    rememberFamily();
     const QDeadlineTimer deadline(timeoutMs);
     while (m_process.state() != QProcess::NotRunning) {
         readLines();
@@ -438,28 +442,83 @@ QString WizardProcess::transcript()
     return text.right(4000);
 }
 
-QList<qint64> WizardProcess::leftovers() const
+namespace {
+
+// A process's parent and start time from /proc/<pid>/stat (fields 4 and 22, counted after the name,
+// which may hold anything but ends at the last ')'), and whether it is a zombie.
+struct ProcessStat {
+    qint64 parent = 0;
+    QByteArray started;
+    bool zombie = false;
+};
+
+std::optional<ProcessStat> processStat(qint64 pid)
 {
-    QList<qint64> alive;
-    const QByteArray tag = "TAVIK_TEST_PROCESS=" + m_marker.toLatin1();
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    return ProcessStat{fields.at(1).toLongLong(), fields.at(19), fields.at(0) == "Z"};
+}
+
+QList<qint64> processIds()
+{
+    QList<qint64> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(tag))
-            continue;
-        // A zombie has ended; only its parent has not collected it yet.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            if (close >= 0 && line.mid(close + 2, 1) == "Z")
-                continue;
+        if (number)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+} // namespace
+
+void WizardProcess::rememberFamily() const
+{
+    const qint64 wizard = m_process.processId();
+    if (wizard <= 0)
+        return;
+    QHash<qint64, ProcessStat> stats;
+    for (const qint64 pid : processIds()) {
+        if (const std::optional<ProcessStat> stat = processStat(pid))
+            stats.insert(pid, *stat);
+    }
+    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
+        // Below the wizard, however deep (the host, its zygotes, their renderers).
+        for (qint64 up = it->parent; up > 1 && stats.contains(up); up = stats.value(up).parent) {
+            if (up == wizard) {
+                m_family.insert(it.key(), it->started);
+                break;
+            }
         }
-        alive.append(pid);
+    }
+}
+
+QList<qint64> WizardProcess::leftovers() const
+{
+    if (m_process.state() != QProcess::NotRunning)
+        rememberFamily();
+    QList<qint64> alive;
+    const QByteArray tag = "TAVIK_TEST_PROCESS=" + m_marker.toLatin1();
+    for (const qint64 pid : processIds()) {
+        const std::optional<ProcessStat> stat = processStat(pid);
+        // A zombie has ended; only its parent has not collected it yet.
+        if (!stat || stat->zombie)
+            continue;
+        const bool remembered = m_family.contains(pid) && m_family.value(pid) == stat->started;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        const bool marked = environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(tag);
+        if (remembered || marked)
+            alive.append(pid);
     }
     return alive;
 }

@@ -5,6 +5,7 @@
 
 #include "support/patience.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -91,10 +92,16 @@ public:
 
 private:
     void readLines();
+    // Notes the processes below the running wizard (its engine's host and helpers), which leftovers()
+    // then follows by process: a helper that is not dumpable hides its environment from other users'
+    // processes, and from the test when it is not root.
+    void rememberFamily() const;
 
     QTemporaryDir m_dir;
     QString m_configHome;
     QString m_marker;
+    // Process ID -> its start time (in /proc/<pid>/stat), of each process rememberFamily() saw.
+    mutable QHash<qint64, QByteArray> m_family;
     QString m_program;
     QProcess m_process;
     QByteArray m_buffer;
