@@ -505,8 +505,6 @@ void WizardProcess::rememberFamily() const
 
 QList<qint64> WizardProcess::leftovers() const
 {
-    if (m_process.state() != QProcess::NotRunning)
-        rememberFamily();
     QList<qint64> alive;
     const QByteArray tag = "TAVIK_TEST_PROCESS=" + m_marker.toLatin1();
     for (const qint64 pid : processIds()) {

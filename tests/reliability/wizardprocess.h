@@ -92,9 +92,9 @@ public:
 
 private:
     void readLines();
-    // Notes the processes below the running wizard (its engine's host and helpers), which leftovers()
-    // then follows by process: a helper that is not dumpable hides its environment from other users'
-    // processes, and from the test when it is not root.
+    // Notes the processes below the wizard as it is killed or waited for (its engine's host and
+    // helpers), which leftovers() then follows by process: a helper that is not dumpable hides its
+    // environment from other users' processes, and from the test when it is not root.
     void rememberFamily() const;
 
     QTemporaryDir m_dir;
