@@ -80,8 +80,14 @@ private slots:
         QCOMPARE(f.state().currentStep, Page::Competitors);
 
         // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
-        QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.window().isActiveWindow(), PatienceMs);
+        // Now and then (2 of 11 CI runs) the window stayed active after the first switch for a whole
+        // minute; the switch is asked for again until the compositor has taken the focus away.
+        const QDeadlineTimer deadline(PatienceMs);
+        do {
+            QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
+        } while (!QTest::qWaitFor([&] { return !f.window().isActiveWindow(); }, 5000) &&
+                 !deadline.hasExpired());
+        QVERIFY(!f.window().isActiveWindow());
 
         QStringList expected;
         for (int i = 1; i <= 10; ++i) {
