@@ -80,13 +80,17 @@ private slots:
         QCOMPARE(f.state().currentStep, Page::Competitors);
 
         // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
-        // Now and then (2 of 11 CI runs) the window stayed active after the first switch for a whole
-        // minute; the switch is asked for again until the compositor has taken the focus away.
+        // Now and then (3 of 13 CI runs) the window stayed active for minutes after the switch, as if the
+        // compositor's news reached a window it no longer shows only with its next frame. The user then
+        // goes back and away again, until the window has lost the focus.
         const QDeadlineTimer deadline(PatienceMs);
-        do {
+        for (;;) {
             QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
-        } while (!QTest::qWaitFor([&] { return !f.window().isActiveWindow(); }, 5000) &&
-                 !deadline.hasExpired());
+            if (QTest::qWaitFor([&] { return !f.window().isActiveWindow(); }, 5000) || deadline.hasExpired())
+                break;
+            QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
+            static_cast<void>(QTest::qWaitFor([&] { return f.window().isActiveWindow(); }, 5000));
+        }
         QVERIFY(!f.window().isActiveWindow());
 
         QStringList expected;
