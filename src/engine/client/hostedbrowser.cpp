@@ -1,10 +1,11 @@
 #include "engine/client/hostedbrowser.h"
 
+#include "engine/client/hostchannel.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 namespace tavik {
@@ -13,55 +14,27 @@ using engine::HostMessage;
 using engine::Operation;
 using engine::Request;
 
-namespace {
-
-// A host told to end leaves its engine's processes tidily in well under a second; one that does not
-// within this is killed.
-constexpr int EndGraceMs = 10000;
-
-} // namespace
-
 HostedBrowser::HostedBrowser(const QString &program, const QStringList &moduleFiles, QObject *parent)
-    : Browser(parent), m_process(new QProcess(this))
+    : Browser(parent)
 {
-    // The engine's messages go where the wizard's go; its standard output is the host's channel.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The page is never shown: the host needs no display of its own, nor the display's OpenGL (whose
-    // driver would only cost memory in the process that holds the password).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_QPA_OFFSCREEN_NO_GLX"), QStringLiteral("1"));
-    m_process->setProcessEnvironment(environment);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &HostedBrowser::onOutput);
-    connect(m_process, &QProcess::finished, this, &HostedBrowser::onEnded);
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            onEnded();
-    });
     // Every wait returns once the program is ending.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &HostedBrowser::stopWaits);
-    m_process->start(program, moduleFiles);
+    m_channel = new HostChannel(program, moduleFiles, this);
+    connect(m_channel, &HostChannel::received, this, &HostedBrowser::handle);
+    connect(m_channel, &HostChannel::ended, this, &HostedBrowser::onEnded);
 }
 
 HostedBrowser::~HostedBrowser()
 {
     stopWaits();
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    // The host ends once its input does; it is not waited for here. It goes on its own, with the
-    // application object at the latest, and is killed if it lingers.
-    QProcess *going = m_process;
-    disconnect(going, nullptr, this, nullptr);
-    going->setParent(QCoreApplication::instance());
-    going->closeWriteChannel();
-    connect(going, &QProcess::finished, going, &QObject::deleteLater);
-    QTimer::singleShot(EndGraceMs, going, &QProcess::kill);
+    // The channel lets the host go as it is deleted.
+    disconnect(m_channel, nullptr, this, nullptr);
 }
 
 qint64 HostedBrowser::processId() const
 {
-    return m_process->processId();
+    return m_channel->processId();
 }
 
 bool HostedBrowser::waitWhileStarting(int deadlineMs)
@@ -99,19 +72,6 @@ bool HostedBrowser::waitUntil(const std::function<bool()> &done, int deadlineMs,
     return true;
 }
 
-void HostedBrowser::onOutput()
-{
-    m_input += m_process->readAllStandardOutput();
-    const QList<HostMessage> messages = engine::takeHostMessages(m_input);
-    QPointer<HostedBrowser> self(this);
-    for (const HostMessage &message : messages) {
-        handle(message);
-        // A listener of stateChanged() may have let this Browser go.
-        if (!self)
-            return;
-    }
-}
-
 void HostedBrowser::handle(const HostMessage &message)
 {
     switch (message.kind) {
@@ -140,13 +100,10 @@ void HostedBrowser::handle(const HostMessage &message)
     }
 }
 
-void HostedBrowser::onEnded()
+void HostedBrowser::onEnded(const QString &why)
 {
     if (m_phase == Phase::Refused)
         return;
-    const QString why = m_process->error() == QProcess::FailedToStart
-                            ? m_process->program() + QStringLiteral(": ") + m_process->errorString()
-                            : QStringLiteral("the browser engine's host ended");
     lose(why);
 }
 
@@ -157,8 +114,7 @@ void HostedBrowser::lose(const QString &why)
     m_phase = Phase::Lost;
     m_detail = why;
     qWarning("Browser engine lost: %s", qPrintable(why));
-    if (m_process->state() != QProcess::NotRunning)
-        m_process->kill();
+    m_channel->kill();
     stopWaits();
     // No load will report its end now.
     m_readyState = 4;
@@ -176,7 +132,7 @@ void HostedBrowser::stopWaits()
 
 void HostedBrowser::send(const Request &request)
 {
-    m_process->write(engine::encode(request));
+    m_channel->send(request);
 }
 
 void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)

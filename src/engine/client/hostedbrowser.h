@@ -15,9 +15,10 @@
 #include <functional>
 
 class QEventLoop;
-class QProcess;
 
 namespace tavik {
+
+class HostChannel;
 
 class HostedBrowser final : public Browser {
     Q_OBJECT
@@ -59,8 +60,7 @@ public:
     static constexpr int CallDeadlineMs = 60000;
 
 private:
-    void onOutput();
-    void onEnded();
+    void onEnded(const QString &why);
     void handle(const engine::HostMessage &message);
     void lose(const QString &why);
     // Handles events until `done()` holds, `deadlineMs` passed (`timedOut`) or the program is ending.
@@ -72,8 +72,7 @@ private:
     void send(const engine::Request &request);
     void stopWaits();
 
-    QProcess *m_process = nullptr;
-    QByteArray m_input;
+    HostChannel *m_channel = nullptr;
     Phase m_phase = Phase::Starting;
     QString m_detail;
     QString m_module;
