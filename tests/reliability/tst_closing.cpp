@@ -13,25 +13,12 @@
 #include <QJsonArray>
 #include <QSettings>
 #include <QTest>
-#include <QThread>
 
 using namespace tavik::test;
 
 namespace {
 
 const QString CancelTitle = QStringLiteral("Cancel Tavik?");
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // The order identification in the settings file on disk; nullopt when none was saved.
 std::optional<QString> savedId(const WizardProcess &wizard)
@@ -216,8 +203,7 @@ void TestClosing::everyMoment()
     for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
         QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors));
     // The engine's helpers end with the wizard.
-    QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }, MachineWaitMs),
-             qPrintable(QStringLiteral("left behind: %1").arg(wizard.leftovers().size())));
+    QVERIFY2(wizard.waitForNoLeftovers(), qPrintable(wizard.describeLeftovers()));
 
     // An accepted order's identification is kept however the wizard ended; before acceptance nothing is.
     const QList<QJsonObject> orders = service.orders();

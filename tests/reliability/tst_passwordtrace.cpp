@@ -11,12 +11,10 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <csignal>
 #include <unistd.h>
 
@@ -28,18 +26,6 @@ namespace {
 const QString Password = QStringLiteral("Zq8-trace-me-NOT");
 const QString Website = QStringLiteral("http://www.my-shop.example/");
 const QString Connectivity = QStringLiteral("Connectivity Issues?");
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = MachineWaitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // A text as the wizard's memory, its files and its pipes may hold it: UTF-8 and UTF-16.
 QList<QByteArray> encodings(const QString &text)
@@ -194,7 +180,7 @@ void TestPasswordTrace::leavesNoTrace()
         }
         return found;
     };
-    QVERIFY2(waitUntil([&] { return renderers().isEmpty(); }), qPrintable(renderers().join('\n')));
+    QVERIFY2(waitByClock([&] { return renderers().isEmpty(); }), qPrintable(renderers().join('\n')));
     QCOMPARE(wizard.dumpable(), std::optional<int>(0));
 
     // Where the service has it: only as its key, and only for an accepted order.
@@ -269,8 +255,7 @@ void TestPasswordTrace::leavesNoTrace()
         QVERIFY2(!holds(errors.toUtf8(), Password), qPrintable(errors.right(2000)));
     }
     // The engine's helpers end with the wizard.
-    QVERIFY2(waitUntil([&] { return wizard.leftovers().isEmpty(); }),
-             qPrintable(QStringLiteral("left behind: %1").arg(wizard.leftovers().size())));
+    QVERIFY2(wizard.waitForNoLeftovers(), qPrintable(wizard.describeLeftovers()));
 }
 
 void TestPasswordTrace::dumpableBeforeTheSetupPage()

@@ -8,7 +8,6 @@
 #include "wizardprocess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
@@ -185,23 +184,8 @@ void TestStoreFaults::killedRightAfter()
     wizard.kill9();
     QVERIFY(wizard.waitForExit());
     QCOMPARE(wizard.exitStatus(), QProcess::CrashExit);
-    // The engine's host and its processes end with the wizard: nothing of it goes on alone. Waited by
-    // the clock: QTRY's count of its own steps ran out within seconds in a sanitizer run by an ordinary
-    // user, with the host still ending.
-    QElapsedTimer waited;
-    waited.start();
-    while (!wizard.leftovers().isEmpty() && waited.elapsed() < MachineWaitMs)
-        QTest::qWait(50);
-    QStringList left;
-    for (const qint64 pid : wizard.leftovers()) {
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        commandLine.open(QIODevice::ReadOnly);
-        left << QStringLiteral("%1 %2").arg(pid).arg(
-            QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ')));
-    }
-    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left after %1 ms: %2")
-                                            .arg(waited.elapsed())
-                                            .arg(left.join(QLatin1String("; ")))));
+    // The engine's host and its processes end with the wizard: nothing of it goes on alone.
+    QVERIFY2(wizard.waitForNoLeftovers(), qPrintable(wizard.describeLeftovers()));
 
     const QString file = wizard.settingsFile();
     if (key == QLatin1String("Email")) {

@@ -521,4 +521,33 @@ QList<qint64> WizardProcess::leftovers() const
     return alive;
 }
 
+bool WizardProcess::waitForNoLeftovers(int timeoutMs) const
+{
+    return waitByClock([this] { return leftovers().isEmpty(); }, timeoutMs);
+}
+
+QString WizardProcess::describeLeftovers() const
+{
+    QStringList left;
+    for (const qint64 pid : leftovers()) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        commandLine.open(QIODevice::ReadOnly);
+        left << QStringLiteral("%1 %2").arg(pid).arg(
+            QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' ')));
+    }
+    return left.join(QLatin1String("; "));
+}
+
+bool waitByClock(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 } // namespace tavik::test

@@ -15,6 +15,11 @@
 
 namespace tavik::test {
 
+// Waits by the clock, handling no events, until `condition` holds; false when the time passed first.
+// What it waits for happens in other processes, and QTRY's count of its own steps ran out within
+// seconds in a sanitizer run by an ordinary user, with the engine's host still ending.
+bool waitByClock(const std::function<bool()> &condition, int timeoutMs = MachineWaitMs);
+
 class WizardProcess {
 public:
     WizardProcess();
@@ -87,6 +92,10 @@ public:
 
     // Processes started for this wizard (browser-engine helpers included) that are still alive.
     QList<qint64> leftovers() const;
+    // Waits by the clock until none of them is left; false when some still run after the time.
+    bool waitForNoLeftovers(int timeoutMs = MachineWaitMs) const;
+    // Those still alive, each with its command line: for the message of a failed check.
+    QString describeLeftovers() const;
 
     int currentStep() const { return m_step; }
 

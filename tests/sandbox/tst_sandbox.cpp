@@ -264,7 +264,7 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
     QVERIFY2(wizard.waitForExit(), qPrintable(wizard.transcript()));
     QCOMPARE(wizard.exitStatus(), QProcess::NormalExit);
     QVERIFY2(wizard.exitCode() == 0, qPrintable(wizard.transcript()));
-    QTRY_VERIFY_WITH_TIMEOUT(wizard.leftovers().isEmpty(), MachineWaitMs);
+    QVERIFY2(wizard.waitForNoLeftovers(), qPrintable(wizard.describeLeftovers()));
 }
 
 QTEST_MAIN(TestSandbox)
