@@ -93,6 +93,11 @@ int main(int argc, char **argv)
     }
 
     OrderService service(options, log.isOpen() ? &log : nullptr);
+    if (!service.isValid()) {
+        std::fprintf(stderr, "tavik-order-service: cannot use the TLS certificate %s with the key %s\n",
+                     options.tlsCertificate.c_str(), options.tlsKey.c_str());
+        return 1;
+    }
     const int port = service.bind();
     if (port <= 0) {
         std::fprintf(stderr, "tavik-order-service: cannot listen on %s port %d: %s\n", options.host.c_str(),
@@ -106,8 +111,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const bool ipv6 = options.host.find(':') != std::string::npos;
-    std::fprintf(stderr, "tavik-order-service: listening on http://%s%s%s:%d/version1.0.0/api.php\n",
-                 ipv6 ? "[" : "", options.host.c_str(), ipv6 ? "]" : "", port);
+    std::fprintf(stderr, "tavik-order-service: listening on %s://%s%s%s:%d/version1.0.0/api.php\n",
+                 options.tlsCertificate.empty() ? "http" : "https", ipv6 ? "[" : "", options.host.c_str(),
+                 ipv6 ? "]" : "", port);
     std::fflush(stderr);
 
     std::thread([&service, stopSignals] {

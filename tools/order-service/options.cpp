@@ -47,6 +47,8 @@ std::string usageText()
            "  --ready-file FILE    write the port there once listening\n"
            "  --log FILE           append one JSON line per order (made durable before answering)\n"
            "  --exit-with-parent   stop when the starting process ends\n"
+           "  --tls-cert FILE      serve https with this certificate chain (PEM; needs --tls-key)\n"
+           "  --tls-key FILE       the certificate's private key (PEM)\n"
            "\n"
            "The form page:\n"
            "  --version TEXT       value of Item2 (default 1.0.0)\n"
@@ -140,6 +142,18 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
               return !v.empty();
           }}},
         {"--exit-with-parent", flag(o.exitWithParent)},
+        {"--tls-cert",
+         {OptionRule::Value,
+          [&o](const std::string &v) {
+              o.tlsCertificate = v;
+              return !v.empty();
+          }}},
+        {"--tls-key",
+         {OptionRule::Value,
+          [&o](const std::string &v) {
+              o.tlsKey = v;
+              return !v.empty();
+          }}},
         {"--version",
          {OptionRule::Value,
           [&o](const std::string &v) {
@@ -231,6 +245,8 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
             return fail("invalid or conflicting " + arg + (rule.kind == OptionRule::Flag ? "" : " " + value));
     }
 
+    if (o.tlsCertificate.empty() != o.tlsKey.empty())
+        return fail("--tls-cert and --tls-key go together");
     if (o.wrongTitle && o.caseTitle)
         return fail("--wrong-title and --case-title exclude each other");
     if (o.spacedId && (o.emptyId || o.markupValues))

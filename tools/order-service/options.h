@@ -20,6 +20,9 @@ struct Options {
     std::string logFile;
     std::string readyFile;
     bool exitWithParent = false;
+    // https with this certificate (PEM, the chain after the leaf) and key; plain http when empty.
+    std::string tlsCertificate;
+    std::string tlsKey;
 
     // What the form page offers.
     std::string version = "1.0.0";

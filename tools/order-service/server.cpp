@@ -200,36 +200,41 @@ void setPage(httplib::Response &res, int status, const std::string &page)
 
 OrderService::OrderService(const Options &options, OrderLog *log) : m_options(options), m_log(log)
 {
-    m_server.set_payload_max_length(maxOrderBytes());
+    if (m_options.tlsCertificate.empty())
+        m_server = std::make_unique<httplib::Server>();
+    else
+        m_server =
+            std::make_unique<httplib::SSLServer>(m_options.tlsCertificate.c_str(), m_options.tlsKey.c_str());
+    m_server->set_payload_max_length(maxOrderBytes());
 
-    m_server.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
+    m_server->set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
         t_loggedByHandler = false;
         if (m_options.delayMs > 0)
             pause(m_options.delayMs);
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    m_server.Get(FormPath,
-                 [this](const httplib::Request &req, httplib::Response &res) { serveForm(req, res); });
-    m_server.Post(FormPath, [this](const httplib::Request &req, httplib::Response &res,
-                                   const httplib::ContentReader &reader) { serveOrder(req, res, reader); });
+    m_server->Get(FormPath,
+                  [this](const httplib::Request &req, httplib::Response &res) { serveForm(req, res); });
+    m_server->Post(FormPath, [this](const httplib::Request &req, httplib::Response &res,
+                                    const httplib::ContentReader &reader) { serveOrder(req, res, reader); });
 
     if (m_options.popups) {
-        m_server.Get(PopupPath, [](const httplib::Request &, httplib::Response &res) {
+        m_server->Get(PopupPath, [](const httplib::Request &, httplib::Response &res) {
             setPage(res, 200, popupPage());
         });
-        m_server.Get(DownloadPath, [](const httplib::Request &, httplib::Response &res) {
+        m_server->Get(DownloadPath, [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Content-Disposition", "attachment; filename=\"report.bin\"");
             res.set_content(std::string(4096, '\x5a'), "application/octet-stream");
         });
     }
 
-    m_server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+    m_server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             setPage(res, res.status, errorPage(res.status, statusText(res.status)));
     });
 
-    m_server.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+    m_server->set_logger([this](const httplib::Request &req, const httplib::Response &res) {
         if (!t_loggedByHandler)
             logRequest(req, std::to_string(res.status));
     });
@@ -238,15 +243,15 @@ OrderService::OrderService(const Options &options, OrderLog *log) : m_options(op
 int OrderService::bind()
 {
     if (m_options.port == 0)
-        m_port = m_server.bind_to_any_port(m_options.host);
+        m_port = m_server->bind_to_any_port(m_options.host);
     else
-        m_port = m_server.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
+        m_port = m_server->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     return m_port;
 }
 
 bool OrderService::run()
 {
-    const bool served = m_stopping || m_server.listen_after_bind();
+    const bool served = m_stopping || m_server->listen_after_bind();
     m_runEnded = true;
     return served;
 }
@@ -260,9 +265,9 @@ void OrderService::stop()
     m_stopWake.notify_all();
     // The library ignores a stop that comes before it serves (a script may stop the service as soon as
     // the port is announced): wait until it serves, or until run() has seen the flag and given up.
-    while (!m_server.is_running() && !m_runEnded)
+    while (!m_server->is_running() && !m_runEnded)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_server.stop();
+    m_server->stop();
     // A browser keeps its connection open between requests, and the library would wait out that idle
     // time before it ends: end them now, the listening socket is already closed.
     findConnection([this](const Connection &c) {
@@ -412,7 +417,10 @@ bool OrderService::applyFault(const httplib::Request &req, httplib::Response &re
     case HttpFault::Endless:
         logRequest(req, "200 (endless)");
         t_loggedByHandler = true;
-        streamEndless(req, endlessPage);
+        if (m_options.tlsCertificate.empty())
+            streamEndless(req, endlessPage);
+        else
+            streamEndlessEncrypted(res, endlessPage);
         return true;
     }
     return false;
@@ -433,6 +441,22 @@ void OrderService::streamEndless(const httplib::Request &req, const std::string 
         open = sendAll(fd, chunk("<!-- still working -->\n"));
     // The library would append its own answer to the stream: end the connection first.
     abortConnection(req);
+}
+
+void OrderService::streamEndlessEncrypted(httplib::Response &res, const std::string &page)
+{
+    res.set_header("Cache-Control", "no-store");
+    auto start = std::make_shared<std::string>(page.substr(0, page.size() - PageEnd.size()));
+    res.set_chunked_content_provider(HtmlType, [this, start](std::size_t, httplib::DataSink &sink) {
+        if (!start->empty()) {
+            const std::string first = std::move(*start);
+            start->clear();
+            return sink.write(first.data(), first.size());
+        }
+        // Ending the provider ends the connection without the closing chunk: the page never completes.
+        static const std::string comment = "<!-- still working -->\n";
+        return pause(EndlessTickMs) && sink.write(comment.data(), comment.size());
+    });
 }
 
 void OrderService::abortConnection(const httplib::Request &req)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
     // log may be null: orders are then checked and answered but recorded nowhere.
     OrderService(const Options &options, OrderLog *log);
 
+    // False when the TLS certificate or key could not be loaded.
+    bool isValid() const { return m_server->is_valid(); }
     // Binds and listens on the configured address; returns the port, or -1.
     int bind();
     // Serves until stop() is called from another thread.
@@ -32,6 +35,8 @@ private:
     bool applyFault(const httplib::Request &req, httplib::Response &res, bool isForm,
                     const std::string &endlessPage);
     void streamEndless(const httplib::Request &req, const std::string &page);
+    // The same over TLS, where the socket cannot be written directly.
+    void streamEndlessEncrypted(httplib::Response &res, const std::string &page);
     void abortConnection(const httplib::Request &req);
     void logRequest(const httplib::Request &req, const std::string &status);
     std::string newOrderId() const;
@@ -42,7 +47,7 @@ private:
 
     const Options &m_options;
     OrderLog *m_log;
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server; // an httplib::SSLServer for https
     int m_port = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_runEnded{false};

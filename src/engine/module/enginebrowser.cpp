@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -118,6 +119,9 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &EngineBrowser::onLoadFinished);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &EngineBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &EngineBrowser::onRenderProcessGone);
+    connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
+        m_certificates.decide(error, m_page && m_page->isOnSite(error.url()));
+    });
 
     // The engine must be gone before the application object; whoever owns this Browser may outlive it.
     if (QCoreApplication *app = QCoreApplication::instance())

@@ -1,6 +1,7 @@
 // The product's Browser: a page that is never shown, on a profile that keeps nothing on disk.
 #pragma once
 
+#include "certificatepolicy.h"
 #include "platform/browser.h"
 
 #include <QList>
@@ -54,6 +55,7 @@ private:
     // Deletes the page, then its profile; the engine forgets every document.
     void releaseEngine();
 
+    CertificatePolicy m_certificates;
     QWebEngineProfile *m_profile = nullptr;
     HiddenPage *m_page = nullptr;
     QList<QPointer<QEventLoop>> m_waits;

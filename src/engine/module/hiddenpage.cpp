@@ -46,6 +46,8 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    // Nobody sees the page's icon; asking for it is a request the service never needed.
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     // WebRTC keeps to the interface of the default route: a page learns of no other network here.
     s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     // A failed load must still give a document with a title: the engine's own error page.
