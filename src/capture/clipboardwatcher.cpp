@@ -109,6 +109,10 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
     state.clipboard.candidate = capture.candidate;
     state.urlMarks.url = capture.urlMark;
     state.urlMarks.ampersand = capture.ampersandMark;
+    // An empty "url=" names no competitor: an empty line would only count toward the ten the page asks
+    // for.
+    if (capture.candidate.isEmpty())
+        return;
     // The newest capture is always the last line.
     TextBoxControl *list = window.fields[Field::Competitors];
     if (list->isEmpty())

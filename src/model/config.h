@@ -30,11 +30,14 @@ struct WizardConfig {
 
     static WizardConfig builtIn();
 
-    QString homePage() const { return QStringLiteral("http://") + webHost + QStringLiteral("/"); }
+    // The vendor's own pages go by the service's scheme: a build that orders over https never sends
+    // the user to a plain-http page whose installer anyone on the way could swap.
+    QString homePage() const { return webScheme() + QStringLiteral("://") + webHost + QStringLiteral("/"); }
     QString downloadsPage() const
     {
-        return QStringLiteral("http://") + webHost + QStringLiteral("/downloads/");
+        return webScheme() + QStringLiteral("://") + webHost + QStringLiteral("/downloads/");
     }
+    QString webScheme() const { return apiScheme.toLower(); }
     QString serviceAddress() const
     {
         return apiScheme + QStringLiteral("://") + apiHost + QStringLiteral("/version") + clientVersion() +

@@ -53,19 +53,23 @@ OrderExchange::OrderExchange(const WizardConfig &config, WizardState &state, Wiz
 {
 }
 
-OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
+OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser, bool limited)
 {
     // Each "pump" sleeps until something happens (the engine, the wizard's timer, input) or the limit
     // passes, so waiting costs nothing; the engine's own notifications wake it.
-    const QDeadlineTimer deadline(m_waitLimitMs);
+    const QDeadlineTimer deadline = limited ? QDeadlineTimer(m_waitLimitMs) : QDeadlineTimer::Forever;
     QPointer<Browser> alive(browser);
     auto pump = [&] {
-        m_platform.app->pumpEventsWaiting(int(std::max<qint64>(1, deadline.remainingTime())));
+        const qint64 left =
+            deadline.isForever() ? 1000 : std::clamp<qint64>(deadline.remainingTime(), 1, 1000);
+        m_platform.app->pumpEventsWaiting(int(left));
     };
-    // Until the browser has started.
+    // Until the browser has started. An engine gone for good never will: what it held is lost.
     for (;;) {
         if (m_platform.app->ending() || !alive)
             return WaitResult::Ended;
+        if (!browser->usable())
+            return WaitResult::Complete;
         const int readyState = browser->readyState();
         const bool busy = browser->busy();
         if (!(readyState == 4 && !busy))
@@ -79,6 +83,8 @@ OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
         pump();
         if (m_platform.app->ending() || !alive)
             return WaitResult::Ended;
+        if (!browser->usable())
+            return WaitResult::Complete;
         const int readyState = browser->readyState();
         const bool busy = browser->busy();
         if (readyState == 4 && !busy)
@@ -88,11 +94,16 @@ OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser)
     }
 }
 
-bool OrderExchange::askRetry()
+bool OrderExchange::askRetry(const std::optional<QString> &placedId)
 {
-    const QString text = QStringLiteral("Failed to connect to ") + m_config.webHost +
-                         QStringLiteral("? Please check your internet connection settings?\r\n\r\n"
-                                        "Would you like us to retry the connection?");
+    QString text = QStringLiteral("Failed to connect to ") + m_config.webHost +
+                   QStringLiteral("? Please check your internet connection settings?\r\n\r\n");
+    // The service may have taken the order before the connection failed: the user learns under which
+    // identification, so that a second order is never placed unknowingly.
+    if (placedId)
+        text += QStringLiteral("Your order may already have been placed, as order ") + shownValue(*placedId) +
+                QStringLiteral(": retrying places it once more?\r\n\r\n");
+    text += QStringLiteral("Would you like us to retry the connection?");
     return m_platform.messageBox->show(text, MessageButtons::RetryCancel,
                                        QStringLiteral("Connectivity Issues?")) == MessageAnswer::Retry;
 }
@@ -129,9 +140,11 @@ OrderOutcome OrderExchange::exchangeOrder()
             tellNoBrowser(m_browsers.browserProblem());
             return ended() ? OrderOutcome::Ended : OrderOutcome::Cancelled;
         }
+        // Set once the order is sent: from then on a failure may hide an order placed.
+        bool submitted = false;
         do {
             browser->navigate2(address, 0);
-            const WaitResult loaded = browserWait(browser);
+            const WaitResult loaded = browserWait(browser, true);
             if (loaded == WaitResult::Ended || ended())
                 return OrderOutcome::Ended;
             if (loaded != WaitResult::Complete || !browser)
@@ -176,6 +189,11 @@ OrderOutcome OrderExchange::exchangeOrder()
                 return OrderOutcome::Outdated;
             }
 
+            // No order is placed without the identification it would be confirmed and kept under: a
+            // form that gives none is broken, and its answer could never be told from an error page.
+            if (s.orderId.isEmpty())
+                break;
+
             // Each value is taken from its field at the moment it is written.
             const std::pair<const char *, Field> fields[] = {{"Item4", Field::Email},
                                                              {"Item5", Field::Website},
@@ -195,10 +213,12 @@ OrderOutcome OrderExchange::exchangeOrder()
             const bool clicked = browser->click(QStringLiteral("Submit1"));
             if (ended())
                 return OrderOutcome::Ended;
+            // A click whose answer was lost with the engine may have sent the order all the same.
+            submitted = clicked || !browser || !browser->usable();
             if (!clicked || !browser)
                 break;
 
-            const WaitResult answered = browserWait(browser);
+            const WaitResult answered = browserWait(browser, false);
             if (answered == WaitResult::Ended || ended())
                 return OrderOutcome::Ended;
             if (answered != WaitResult::Complete || !browser)
@@ -216,7 +236,7 @@ OrderOutcome OrderExchange::exchangeOrder()
             }
         } while (false);
 
-        const bool retry = askRetry();
+        const bool retry = askRetry(submitted ? std::optional<QString>(s.orderId) : std::nullopt);
         if (ended())
             return OrderOutcome::Ended;
         if (!retry)

@@ -20,16 +20,20 @@ public:
 
 enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
 
-// How many characters of a value from the service a message or the caption shows at most.
-inline constexpr int ShownValueLength = 80;
+// How many characters of a value from the service a message or the caption shows at most: far more than
+// any real identification or version, which users copy from there whole, and few enough that a message
+// box or a caption stays usable.
+inline constexpr int ShownValueLength = 2000;
 // A value from the service as a message or the caption shows it: a longer one (the service may send
-// megabytes) keeps its start and its end around a "…", so that the window stays usable. What is
-// compared, saved or sent is always the whole value.
+// megabytes) keeps its start and its end around a "…". What is compared, saved or sent is always the
+// whole value.
 QString shownValue(const QString &value);
 
 class OrderExchange {
 public:
-    // How long one browser wait may take before it counts as a failed connection.
+    // How long loading the form page may take before it counts as a failed connection. Once the order
+    // is sent its answer is waited for as long as the user lets the wizard wait: an answer given up on
+    // would be an order placed and never shown.
     static constexpr int DefaultWaitLimitMs = 30000;
 
     OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
@@ -42,9 +46,12 @@ public:
 
 private:
     enum class WaitResult { Complete, TimedOut, Ended };
-    WaitResult browserWait(Browser *browser);
-    // The connectivity question: true to retry.
-    bool askRetry();
+    // `limited`: the wait gives up after waitLimitMs(); otherwise it lasts until the page completes or
+    // the user ends it.
+    WaitResult browserWait(Browser *browser, bool limited);
+    // The connectivity question: true to retry. `placedId`: the order was sent with that
+    // identification, and may have been placed although no answer came.
+    bool askRetry(const std::optional<QString> &placedId = std::nullopt);
     // Why no order can be placed when there is no browser (a broken install, or the wrong user).
     void tellNoBrowser(BrowserProblem problem);
 

@@ -142,6 +142,7 @@ private slots:
     void sequences();
     void unwrap_data();
     void unwrap();
+    void emptyTargetAddsNothing();
     void multiLineTextKeepsItsLines();
     void userEditedList();
     void announcements();
@@ -368,8 +369,6 @@ void TestCapture::unwrap_data()
         << QByteArray("http://x.example/?url=http%3A%2F%2Fy.example%2F")
         << "http://x.example/?url=http://y.example/"
         << "Added New Competitor URL:\r\n\"http://x.example/?url=http://y.example/\"";
-    QTest::newRow("url=& gives an empty line")
-        << QByteArray("http://x.example/?url=&y=1") << QString() << "Added New Competitor URL:\r\n\"\"";
 }
 
 void TestCapture::unwrap()
@@ -387,6 +386,20 @@ void TestCapture::unwrap()
     QCOMPARE(NotifyIconData::fieldText(record.infoTitle), QStringLiteral("Tavik Wizard (1)"));
     QCOMPARE(NotifyIconData::fieldText(record.info), balloon.left(255));
     QCOMPARE(NotifyIconData::fieldText(record.tip), QStringLiteral("Tavik Wizard"));
+}
+
+void TestCapture::emptyTargetAddsNothing()
+{
+    // "url=" directly followed by "&" names no address: no line, no count, no balloon; the next copy
+    // is taken as usual.
+    m_f->window().fields[Field::Competitors]->setText(QStringLiteral("typed.example"));
+    copyAndTick("http://x.example/?url=&y=1");
+    QCOMPARE(listLines(), QStringList{"typed.example"});
+    QCOMPARE(m_f->state().competitorCount, 0);
+    QVERIFY(!m_f->state().trayShown);
+    copyAndTick("http://rival.example/");
+    QCOMPARE(listLines(), (QStringList{"typed.example", "http://rival.example/"}));
+    QCOMPARE(m_f->state().competitorCount, 1);
 }
 
 void TestCapture::multiLineTextKeepsItsLines()

@@ -363,7 +363,7 @@ void TestKeyboard::screenReaderPressesPictureButtons()
     // once the logo's press has been handled, so has this one.
     press(Button::Previous);
     press(Button::Logo);
-    QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("http://www.tavik.example/")},
+    QTRY_COMPARE_WITH_TIMEOUT(f.launcher.opened, QList<QString>{QStringLiteral("https://www.tavik.example/")},
                               Deadline);
     QCOMPARE(f.state().currentStep, Page::Introduction);
     const QStringList keys = accessible(w.buttons[Button::Continue]->widget())

@@ -1,4 +1,5 @@
 // Orders placed by the real wizard through the real browser engine with the stand-in service.
+#include "engine/client/hostedbrowser.h"
 #include "order/orderexchange.h"
 #include "support/fakes.h"
 #include "support/standinservice.h"
@@ -7,6 +8,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -51,8 +54,11 @@ private slots:
     void retryAfterFailedConfirmationReadsAfresh();
     void valuesFilledByScript();
     void missingElement();
-    void waitLimit_data();
     void waitLimit();
+    void retryAfterLostLoad();
+    void lateAnswer();
+    void hostKilledAfterSubmission_data();
+    void hostKilledAfterSubmission();
     void cancelDuringWait_data();
     void cancelDuringWait();
 
@@ -195,19 +201,22 @@ void TestOrder::confirmationTitleAsItReads()
 
 void TestOrder::emptyIdentification()
 {
+    // A form without an identification is broken: no order goes out under it, nothing counts as
+    // accepted, and the last real order's identification stays saved.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start({QStringLiteral("--empty-id")}));
     auto f = wizardOnSetup(service.hostAndPort());
-    f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-1"));
+    f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-77"));
     pressAnalyse(*f);
-    QVERIFY(f->messageBox.asked.isEmpty());
-    QVERIFY(f->state().orderAccepted);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QVERIFY(!f->messageBox.asked[0].text.contains(QStringLiteral("already")));
+    QVERIFY(!f->state().orderAccepted);
+    QCOMPARE(f->state().currentStep, Page::Setup);
     for (int i = 0; i < 50; ++i)
         f->wizard->onTimerTick();
-    QCOMPARE(f->state().currentStep, Page::Complete);
-    QCOMPARE(f->window().fields[Field::OrderId]->text(), QString());
-    QVERIFY(f->settings.values.contains(QStringLiteral("Tavik Wizard/Menu/LastID")));
-    QCOMPARE(f->settings.value(QStringLiteral("LastID")), QString());
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-77"));
+    QVERIFY(service.orders().isEmpty());
 }
 
 void TestOrder::retryAfterFailedConfirmationReadsAfresh()
@@ -250,24 +259,14 @@ void TestOrder::missingElement()
     QVERIFY(service.orders().isEmpty());
 }
 
-void TestOrder::waitLimit_data()
-{
-    QTest::addColumn<QString>("frozen");
-    // The limit holds for every wait: where the answer is frozen, the form before it must load within
-    // it, which on a busy machine with the sanitizers takes seconds.
-    QTest::addColumn<int>("limitMs");
-    QTest::newRow("form page") << "form" << 1500;
-    QTest::newRow("answer") << "answer" << 8000;
-}
-
 void TestOrder::waitLimit()
 {
-    QFETCH(QString, frozen);
-    QFETCH(int, limitMs);
-    // A service that starts its page and never finishes it: only the limit ends the wait.
+    // A service that starts the form page and never finishes it: only the limit ends the wait.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), frozen}));
+    QVERIFY(
+        service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), QStringLiteral("form")}));
     auto f = wizardOnSetup(service.hostAndPort());
+    const int limitMs = 1500;
     f->wizard->exchange().setWaitLimitMs(limitMs);
     // Should the limit not work, the test ends the wizard instead of hanging until CTest kills it.
     QTimer watchdog;
@@ -287,26 +286,140 @@ void TestOrder::waitLimit()
     QVERIFY2(timer.elapsed() >= limitMs, qPrintable(QString::number(timer.elapsed())));
 }
 
+// The form page's first request is held far beyond the limit; the second is answered at once. Retry
+// after the limit loads it: the load given up on does not hold up the one that replaces it.
+void TestOrder::retryAfterLostLoad()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--late-first-form-ms"), QStringLiteral("45000")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    // Long enough for an honest second load on a busy machine, short beside the hold.
+    f->wizard->exchange().setWaitLimitMs(10000);
+    f->messageBox.setNextAnswer(MessageAnswer::Retry);
+    pressAnalyse(*f);
+    QCOMPARE(f->messageBox.asked.size(), 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QVERIFY(f->state().orderAccepted);
+    QCOMPARE(service.orders().size(), 1);
+    for (int i = 0; i < 50; ++i)
+        f->wizard->onTimerTick();
+    QCOMPARE(f->state().currentStep, Page::Complete);
+}
+
+// The service takes the order at once and answers it later than the form page's limit: the wizard
+// waits for the answer, shows the order and keeps its identification.
+void TestOrder::lateAnswer()
+{
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--late-answer-ms"), QStringLiteral("35000")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-77"));
+    // The limit as the wizard ships it.
+    f->wizard->exchange().setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
+    pressAnalyse(*f);
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).text));
+    QVERIFY(f->state().orderAccepted);
+    QTRY_COMPARE_WITH_TIMEOUT(f->state().currentStep, Page::Complete, 60000);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    const QString id = orders[0].value("order").toString();
+    QCOMPARE(f->window().fields[Field::OrderId]->text(), id);
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), id);
+}
+
+void TestOrder::hostKilledAfterSubmission_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("retry") << true;
+}
+
+// The order is recorded and its answer held back; meanwhile the engine's host dies. No answer can come
+// now: the user learns that the order may be placed, and under which identification, and only Retry
+// places another.
+void TestOrder::hostKilledAfterSubmission()
+{
+    QFETCH(bool, retry);
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--late-answer-ms"), QStringLiteral("600000")}));
+    auto f = wizardOnSetup(service.hostAndPort());
+    f->settings.setValue(QStringLiteral("LastID"), QStringLiteral("OLD-77"));
+    qint64 killed = 0;
+    bool cancelled = false;
+    f->app.onPump = [&] {
+        if (f->state().currentStep != Page::Analysing)
+            return;
+        const qsizetype placed = service.orders().size();
+        if (placed == 1 && !killed) {
+            auto *host = qobject_cast<HostedBrowser *>(f->wizard->browser());
+            if (host && host->processId() > 0) {
+                killed = host->processId();
+                ::kill(pid_t(killed), SIGKILL);
+            }
+        } else if (placed == 2 && !cancelled) {
+            // The second order waits for its answer too: the user gives up on it.
+            cancelled = true;
+            f->messageBox.setNextAnswer(MessageAnswer::Yes);
+            f->click(Button::Cancel);
+        }
+    };
+    f->messageBox.setNextAnswer(retry ? MessageAnswer::Retry : MessageAnswer::Cancel);
+    pressAnalyse(*f);
+    QVERIFY(killed > 0);
+    const QList<QJsonObject> orders = service.orders();
+    QVERIFY(!orders.isEmpty());
+    const QString id = orders[0].value("order").toString();
+    QVERIFY(f->messageBox.asked.size() >= 1);
+    QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    QVERIFY2(
+        f->messageBox.asked[0].text.contains(QStringLiteral("may already have been placed, as order ") + id),
+        qPrintable(f->messageBox.asked[0].text));
+    QVERIFY(!f->state().orderAccepted);
+    QCOMPARE(f->settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-77"));
+    if (!retry) {
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(f->messageBox.asked.size(), 1);
+        QCOMPARE(f->state().currentStep, Page::Setup);
+        return;
+    }
+    QCOMPARE(orders.size(), 2);
+    QCOMPARE(f->messageBox.asked.size(), 2);
+    QCOMPARE(f->messageBox.asked[1].title, QStringLiteral("Cancel Tavik?"));
+    QCOMPARE(f->app.endCount, 1);
+    f.reset();
+}
+
 void TestOrder::cancelDuringWait_data()
 {
+    QTest::addColumn<QString>("frozen");
     QTest::addColumn<bool>("closeWindow");
-    QTest::newRow("cancel") << false;
-    QTest::newRow("close") << true;
+    QTest::newRow("form, cancel") << "form" << false;
+    QTest::newRow("form, close") << "form" << true;
+    // The answer has no limit: the user still finds the wizard waiting well after the form's.
+    QTest::newRow("answer past the limit, cancel") << "answer" << false;
 }
 
 void TestOrder::cancelDuringWait()
 {
+    QFETCH(QString, frozen);
     QFETCH(bool, closeWindow);
-    // A form page that never completes: the wizard is certainly waiting when the user acts, once the
-    // service holds the request.
+    // A page that never completes: the wizard is certainly waiting when the user acts, once the service
+    // holds the request.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
-    QVERIFY(
-        service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), QStringLiteral("form")}));
+    QVERIFY(service.start({QStringLiteral("--endless"), QStringLiteral("--fault-on"), frozen}));
     auto f = wizardOnSetup(service.hostAndPort());
+    const int limitMs = 1000;
     bool pressed = false;
+    QElapsedTimer holding;
     f->app.onPump = [&] {
         if (f->state().currentStep != Page::Analysing || pressed ||
             !service.requestLog().contains(QStringLiteral("(endless)")))
+            return;
+        // The form has loaded by now: its generous limit no longer runs, and the answer's would be short.
+        f->wizard->exchange().setWaitLimitMs(limitMs);
+        if (!holding.isValid())
+            holding.start();
+        if (frozen == QLatin1String("answer") && holding.elapsed() < 3 * limitMs)
             return;
         pressed = true;
         f->messageBox.setNextAnswer(MessageAnswer::Yes);

@@ -206,11 +206,10 @@ void TestHostileService::faults_data()
         << QStringList{"--reset", "--fault-on", "form"} << false << form + " reset";
     QTest::newRow("connection reset on the order")
         << QStringList{"--reset", "--fault-on", "answer"} << false << order + " reset";
-    // Only the wait limit ends these.
+    // Only the wait limit ends this. An answer that never ends is waited for until the user gives up
+    // (the order may be placed by then): tst_order cancels one.
     QTest::newRow("form that never ends")
         << QStringList{"--endless", "--fault-on", "form"} << false << form + " 200 (endless)";
-    QTest::newRow("answer that never ends")
-        << QStringList{"--endless", "--fault-on", "answer"} << false << order + " 200 (endless)";
     QTest::newRow("pop-ups, dialogs, downloads, permissions")
         << QStringList{"--popups"} << true << order + " 200";
 }
@@ -230,23 +229,14 @@ void TestHostileService::faults()
         Browser *browser = f->wizard->browser();
         QVERIFY(browser);
         OrderExchange &exchange = f->wizard->exchange();
-        if (switches.contains(QLatin1String("form"))) {
-            // The engine starts before the order: a load that fails at once (nobody listens there).
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            browser->navigate2(QStringLiteral("http://127.0.0.1:%1/").arg(port), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HonestWaitLimitMs);
-            exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
-        } else {
-            // The form loads under the generous limit; once it is complete, the answer's wait (which
-            // starts after the form is filled in) gets the wizard's own.
-            QObject::connect(browser, &Browser::stateChanged, browser, [browser, &exchange] {
-                if (browser->readyState() == 4 && !browser->busy())
-                    exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
-            });
-        }
+        // The engine starts before the order: a load that fails at once (nobody listens there).
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        browser->navigate2(QStringLiteral("http://127.0.0.1:%1/").arg(port), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HonestWaitLimitMs);
+        exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
     }
 
     qInfo("the exchange took %lld ms", placeOrder(*f));

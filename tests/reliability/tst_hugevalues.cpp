@@ -17,7 +17,7 @@ constexpr int HugeBytes = 10 * 1024 * 1024;
 const QString DesignCaption = QStringLiteral("Tavik Wizard - powered by tavik.example");
 const QString Ellipsis = QString(QChar(0x2026));
 // A shortened value and the text around it stay far below this.
-constexpr qsizetype UsableLength = 400;
+constexpr qsizetype UsableLength = 2400;
 // The engine takes many seconds over a page of ten megabytes, and a sanitizer build on a busy machine
 // many times longer: even the limit for honest loads of ordinary pages would give up on these.
 constexpr int HugeLoadWaitLimitMs = 5 * HonestWaitLimitMs;

@@ -473,7 +473,7 @@ void TestNavigation::logoAndHelp()
     f.start();
     f.click(Button::Logo);
     f.click(Button::Logo, true);
-    QCOMPARE(f.launcher.opened, (QList<QString>{"http://www.tavik.example/", "http://www.tavik.example/"}));
+    QCOMPARE(f.launcher.opened, (QList<QString>{"https://www.tavik.example/", "https://www.tavik.example/"}));
     verifyPage(f, Page::Introduction);
     QCOMPARE(f.window().buttonCaptions[Button::Logo]->widget()->toolTip(),
              QStringLiteral("Visit www.tavik.example"));
@@ -824,7 +824,7 @@ void TestNavigation::outdatedVersion()
         QStringLiteral("This version of Tavik Wizard is out of date and a newer version (") + version +
             QStringLiteral(") is availible?\r\nWould you like visit www.tavik.example and download it now?"));
     QCOMPARE(f.launcher.opened,
-             yes ? QList<QString>{"http://www.tavik.example/downloads/"} : QList<QString>{});
+             yes ? QList<QString>{"https://www.tavik.example/downloads/"} : QList<QString>{});
     // Not one of the user's values reaches the page, submitted or not.
     QCOMPARE(f.browser->writes, (QList<std::pair<QString, QString>>{}));
     QVERIFY(f.browser->submissions.isEmpty());
@@ -894,11 +894,17 @@ void TestNavigation::connectivityRetryThenCancel()
     QCOMPARE(f.messageBox.asked.size(), 2);
     for (const auto &q : f.messageBox.asked) {
         QCOMPARE(q.title, QStringLiteral("Connectivity Issues?"));
-        QCOMPARE(q.text, QStringLiteral(
-                             "Failed to connect to www.tavik.example? Please check your internet connection "
-                             "settings?\r\n\r\nWould you like us to retry the connection?"));
         QCOMPARE(q.buttons, MessageButtons::RetryCancel);
     }
+    QCOMPARE(f.messageBox.asked[0].text,
+             QStringLiteral("Failed to connect to www.tavik.example? Please check your internet connection "
+                            "settings?\r\n\r\nWould you like us to retry the connection?"));
+    // After the order went out the user learns that it may have been placed, and as which.
+    QCOMPARE(
+        f.messageBox.asked[1].text,
+        QStringLiteral("Failed to connect to www.tavik.example? Please check your internet connection "
+                       "settings?\r\n\r\nYour order may already have been placed, as order TVK-1: "
+                       "retrying places it once more?\r\n\r\nWould you like us to retry the connection?"));
     QCOMPARE(f.browser->navigations, (QList<QString>{"https://api.tavik.example/version1.0.0/api.php",
                                                      "https://api.tavik.example/version1.0.0/api.php"}));
     // The title differed only in case: not accepted.

@@ -78,6 +78,17 @@ void TestStartup::savedSettings_data()
     QTest::newRow("first run") << QString() << QString() << design << EmailHint << quint32(0xC0C0C0);
     QTest::newRow("last id") << "A1" << QString() << design + " - [Last ID: A1]" << EmailHint
                              << quint32(0xC0C0C0);
+    // Identifications as long as real ones are shown whole: users copy them from the caption.
+    const QString longId = QStringLiteral("TVK-") + QString(96, QLatin1Char('7'));
+    QTest::newRow("100-character id whole")
+        << longId << QString() << design + " - [Last ID: " + longId + "]" << EmailHint << quint32(0xC0C0C0);
+    // Only a value that would break the caption is cut, around a mark in the middle.
+    const QString hugeId = QString(3000, QLatin1Char('a')) + QString(3000, QLatin1Char('b'));
+    QTest::newRow("6000-character id shortened")
+        << hugeId << QString()
+        << design + " - [Last ID: " + QString(999, QLatin1Char('a')) + QChar(0x2026) +
+               QString(1000, QLatin1Char('b')) + "]"
+        << EmailHint << quint32(0xC0C0C0);
     QTest::newRow("saved email") << QString() << " me@my-shop.example " << design << " me@my-shop.example "
                                  << quint32(0x404040);
     QTest::newRow("saved email equal to the hint")
@@ -234,6 +245,16 @@ void TestStartup::configuredHosts()
     QCOMPARE(config.serviceAddress(), QStringLiteral("http://127.0.0.1:8080/version1.0.0/api.php"));
     f.click(Button::Logo);
     QCOMPARE(f.launcher.opened.value(0), QStringLiteral("http://shop.example.org/"));
+    // The vendor's pages follow the build's scheme: an https build never sends the user to http.
+    const WizardConfig built = WizardConfig::builtIn();
+    const QString scheme = built.apiScheme.toLower();
+    QCOMPARE(built.homePage(), scheme + QStringLiteral("://") + built.webHost + QStringLiteral("/"));
+    QCOMPARE(built.downloadsPage(),
+             scheme + QStringLiteral("://") + built.webHost + QStringLiteral("/downloads/"));
+    const WizardConfig secure{config.vendorDomain, config.webHost, QStringLiteral("api.example.org"),
+                              QStringLiteral("https")};
+    QCOMPARE(secure.homePage(), QStringLiteral("https://shop.example.org/"));
+    QCOMPARE(secure.downloadsPage(), QStringLiteral("https://shop.example.org/downloads/"));
 }
 
 void TestStartup::hints_data()

@@ -71,6 +71,8 @@ std::string usageText()
            "\n"
            "Faults (--redirect-to, --endless, --http500 and --reset exclude each other):\n"
            "  --delay-ms N         wait N ms before every answer\n"
+           "  --late-first-form-ms N  hold the first request for the form page N ms\n"
+           "  --late-answer-ms N   record an order at once, and answer it N ms later\n"
            "  --popups             pages open windows, alerts, a download and permission requests\n"
            "  --redirect-to URL    answer with a redirect to URL\n"
            "  --endless            an answer that never ends\n"
@@ -94,6 +96,15 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
     struct OptionRule {
         enum Kind { Flag, Value, OptionalValue } kind;
         Setter set;
+    };
+    auto milliseconds = [](int &target) {
+        return OptionRule{OptionRule::Value, [&target](const std::string &v) {
+                              long long n = 0;
+                              if (!parseNumber(v, 0, INT_MAX, n))
+                                  return false;
+                              target = int(n);
+                              return true;
+                          }};
     };
     auto httpFault = [&o](HttpFault fault) {
         if (o.httpFault != HttpFault::None && o.httpFault != fault)
@@ -187,6 +198,8 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
               o.delayMs = parseNumber(v, 0, INT_MAX, n) ? int(n) : -1;
               return o.delayMs >= 0;
           }}},
+        {"--late-first-form-ms", milliseconds(o.lateFirstFormMs)},
+        {"--late-answer-ms", milliseconds(o.lateAnswerMs)},
         {"--popups", flag(o.popups)},
         {"--redirect-to",
          {OptionRule::Value,

@@ -44,6 +44,8 @@ struct Options {
 
     // Hostile behaviour.
     int delayMs = 0;
+    int lateFirstFormMs = 0; // the first request for the form page waits this long; later ones do not
+    int lateAnswerMs = 0;    // an order is recorded at once and answered this much later
     bool popups = false;
     HttpFault httpFault = HttpFault::None;
     std::string redirectTo;

@@ -339,6 +339,8 @@ void OrderService::serveForm(const httplib::Request &req, httplib::Response &res
     if (m_options.hugeItem3 > 0)
         values.orderId = hugeValue(values.orderId, m_options.hugeItem3);
 
+    if (m_options.lateFirstFormMs > 0 && m_formRequests++ == 0)
+        pause(m_options.lateFirstFormMs);
     const bool faultHere = m_options.hits(true);
     const std::string page = formPage(m_options, values, m_options.popups && faultHere);
     if (faultHere && applyFault(req, res, true, page))
@@ -389,6 +391,9 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
         setPage(res, 500, errorPage(500, statusText(500)));
         return;
     }
+    // Placed, and answered late: a client that gives up before the answer has still ordered.
+    if (m_options.lateAnswerMs > 0)
+        pause(m_options.lateAnswerMs);
     setPage(
         res, 200,
         acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere, m_options.titleLines));

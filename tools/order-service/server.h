@@ -51,6 +51,7 @@ private:
     int m_port = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_runEnded{false};
+    std::atomic<int> m_formRequests{0};
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
 };

@@ -179,6 +179,12 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
     if (!m_page)
         return;
     const QUrl url(address);
+    // A load still running (one given up on) is stopped first: the engine reports no start for a load
+    // that replaces a running one, and its end would be taken for the old one's.
+    if (m_loading || m_navigationPending) {
+        m_page->triggerAction(QWebEnginePage::Stop);
+        m_loading = false;
+    }
     m_navigationPending = true;
     m_readyState = 1;
     notify();
