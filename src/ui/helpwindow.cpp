@@ -4,6 +4,8 @@
 #include "model/designassets.h"
 #include "platform/services.h"
 #include "widgets/accessibility.h"
+#include "window/screenfit.h"
+#include "window/wizardcolours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -155,7 +157,9 @@ HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
     windowFont.setPointSizeF(8.25);
     setFont(windowFont);
 
-    QPalette white = palette();
+    // The guide is written dark on white: its text, its blue and its links keep the wizard's light colours
+    // on a dark desktop too.
+    QPalette white = wizardPalette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
@@ -286,6 +290,8 @@ void HelpWindow::placeCentredOn(QWidget *ownerWindow)
         area.moveCenter(screen->availableGeometry().center());
     }
     setGeometry(area);
+    // Centred on a wizard that fills a small screen, its title bar would be above the screen's top.
+    fitWindowToScreen(this, minimumSize());
 }
 
 } // namespace tavik

@@ -2,6 +2,7 @@
 
 #include "ui/previewviewer.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -43,17 +44,51 @@ void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
     movePreview(w, s, x, y);
 }
 
+// Below the designed height a field's frame would rise into the text above it: it keeps below the
+// lowest of `above` with room for its title, as far as the page's height allows (`below` is what the
+// page holds under the frame's top). At the designed height and above, `top` stands.
+float clearOf(float top, float ph, float below, const LabelControl *title,
+              std::initializer_list<Control *> above)
+{
+    float lowest = 0;
+    for (const Control *c : above)
+        lowest = std::max(lowest, c->top() + c->height());
+    return std::max(top, std::min(lowest + 60 + title->height(), ph - below));
+}
+
 void layoutWebsite(WizardWindow &w, float pw, float ph)
 {
     ShapeControl *g = w.fieldFrames[Field::Website];
     ImageControl *illustration = w.illustrations[Illustration::WebsiteCopy];
     LabelControl *title = w.labels[Label::WebsiteTitle];
-    (void)g->move(2000, float(0.65 * double(ph)), pw - 4000);
+    const float top = clearOf(float(0.65 * double(ph)), ph, g->height() + 120, title,
+                              {w.labels[Label::PasteHint], w.labels[Label::WebsiteText], illustration});
+    (void)g->move(2000, top, pw - 4000);
     (void)w.fields[Field::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
     illustration->setLeft(pw - illustration->width() - 700);
     w.labels[Label::PasteHint]->setLeft(illustration->left());
     (void)w.labels[Label::WebsiteText]->setWidth(illustration->left() - 1400);
     title->move(g->left(), g->top() - title->height());
+}
+
+// Below the designed height the list keeps four rows and its scroll bars: its frame rises, the picture
+// above it shrinks to the room that leaves (in whole pixels, keeping its proportions), and the text
+// beside the picture follows its edge. At the designed height and above everything is as designed.
+void fitCompetitorsHeading(WizardWindow &w, float ph)
+{
+    constexpr float designTop = 3720, lowestTop = 1560, minimumFrame = 1800;
+    constexpr float pictureWidth = 5595, pictureHeight = 2925;
+    const float top = std::max(lowestTop, std::min(designTop, ph - 720 - minimumFrame));
+    const float height = top - 795;
+    const float width = float(std::nearbyint(double(pictureWidth * height / pictureHeight) / 15) * 15);
+    (void)w.illustrations[Illustration::CompetitorCopy]->move(480, 360, width, height);
+    LabelControl *text = w.labels[Label::CompetitorsText];
+    text->setLeft(480 + width + 405);
+    (void)text->setHeight(top - 675);
+    w.labels[Label::CompetitorsTitle]->setTop(top - 360);
+    w.checks[Check::TrayPopup]->setTop(top - 315);
+    w.fieldFrames[Field::Competitors]->setTop(top);
+    w.fields[Field::Competitors]->setTop(top + 120);
 }
 
 void layoutCompetitors(WizardWindow &w, float pw, float ph)
@@ -62,6 +97,7 @@ void layoutCompetitors(WizardWindow &w, float pw, float ph)
     TextBoxControl *list = w.fields[Field::Competitors];
     LabelControl *text = w.labels[Label::CompetitorsText];
     CheckBoxControl *trayPopup = w.checks[Check::TrayPopup];
+    fitCompetitorsHeading(w, ph);
     (void)text->setWidth(pw - text->left() - 480);
     (void)g->setWidth(pw - 1440);
     (void)g->setHeight(ph - g->top() - 720);
@@ -77,7 +113,10 @@ void layoutSetup(WizardWindow &w, float pw, float ph)
     LabelControl *emailTitle = w.labels[Label::EmailTitle];
     LabelControl *passwordTitle = w.labels[Label::PasswordTitle];
     (void)w.labels[Label::SetupText]->setWidth(pw - 1400);
-    (void)emailBox->move(2000, float(0.45 * double(ph)), pw - 4000);
+    const float top =
+        clearOf(float(0.45 * double(ph)), ph, emailBox->height() + 480 + passwordBox->height() + 120,
+                emailTitle, {w.labels[Label::SetupText]});
+    (void)emailBox->move(2000, top, pw - 4000);
     (void)w.fields[Field::Email]->move(emailBox->left() + 120, emailBox->top() + 135,
                                        emailBox->width() - 240);
     emailTitle->move(emailBox->left(), emailBox->top() - emailTitle->height());

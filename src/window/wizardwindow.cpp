@@ -4,6 +4,8 @@
 #include "model/designtexts.h"
 #include "widgets/accessibility.h"
 #include "window/pagedesign.h"
+#include "window/screenfit.h"
+#include "window/wizardcolours.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,7 +132,8 @@ void WizardWindow::build(const WizardConfig &config)
         m_icon.addFile(QStringLiteral(":/pictures/app-%1.png").arg(size), QSize(size, size));
     setWindowIcon(m_icon);
     setFont(designFont(QStringLiteral("Calibri"), 8.25));
-    QPalette pal = palette();
+    // Before any control is made, so that every one of them starts from the wizard's colours.
+    QPalette pal = wizardPalette();
     pal.setColor(QPalette::Window, colorFromBgr(0x00404040));
     setPalette(pal);
     setAutoFillBackground(false);
@@ -396,7 +399,8 @@ void WizardWindow::buildPages(const WizardConfig &config)
                                                  QString::fromLatin1(row.picture));
             break;
         case ControlKind::Illustration:
-            illustrations[Illustration(number)] = image(QStringLiteral("FrameImage"), number, page, false, l,
+            // Stretched: at its natural size that changes nothing; a short window shrinks it.
+            illustrations[Illustration(number)] = image(QStringLiteral("FrameImage"), number, page, true, l,
                                                         t, w, h, QString::fromLatin1(row.picture));
             break;
         }
@@ -528,7 +532,13 @@ void WizardWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), colorFromBgr(0x00404040));
-    painter.drawPixmap(0, 0, m_picture);
+    // The pattern tiles without a seam: the header's and the button bar's continue to the window's
+    // right edge at any width, and the bar's to the bottom, in step with the bar's own picture.
+    painter.drawTiledPixmap(QRect(0, 0, width(), int(std::ceil(m_picture.deviceIndependentSize().height()))),
+                            m_picture);
+    const int barTop = buttonBarBackground->widget()->y();
+    if (barTop < height())
+        painter.drawTiledPixmap(QRect(0, barTop, width(), height() - barTop), m_picture);
 }
 
 void WizardWindow::resizeEvent(QResizeEvent *event)
@@ -543,6 +553,7 @@ void WizardWindow::showEvent(QShowEvent *event)
     if (!m_loaded) {
         // Load runs once, then the first relayout, before the window is first painted.
         m_loaded = true;
+        fitToScreen();
         if (onLoad)
             onLoad();
         if (onResize)
@@ -550,6 +561,12 @@ void WizardWindow::showEvent(QShowEvent *event)
         setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
+}
+
+void WizardWindow::fitToScreen()
+{
+    fitWindowToScreen(
+        this, QSize(int(MinimumClientWidth / TwipsPerPixel), int(MinimumClientHeight / TwipsPerPixel)));
 }
 
 bool WizardWindow::requestClose(CloseReason reason)

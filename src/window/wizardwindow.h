@@ -28,6 +28,10 @@ class WizardWindow : public QWidget {
 public:
     static constexpr float DesignClientWidth = 15120;
     static constexpr float DesignClientHeight = 10950;
+    // Below this size a page stops working (the competitor list under four rows, the field of the
+    // website page over its text), so the window does not shrink further unless its screen is smaller.
+    static constexpr float MinimumClientWidth = 13500;
+    static constexpr float MinimumClientHeight = 8640;
 
     // Text colours of the hint fields.
     static constexpr quint32 HintColor = 0x00C0C0C0;
@@ -111,6 +115,7 @@ private:
     void buildTrayPopupCheck();
     void buildWaitingRing(const ImageFactory &image);
     void buildFocusOrder();
+    void fitToScreen();
 
     QString m_designCaption;
     QPixmap m_picture;
