@@ -1,6 +1,7 @@
 #include "model/designassets.h"
 
 #include <QFont>
+#include <cmath>
 
 namespace tavik {
 
@@ -25,6 +26,23 @@ QPixmap pictureForRatio(const QString &name, qreal pixelRatio,
             return sharp;
     }
     return load(name, 1.0);
+}
+
+QPixmap pictureForScreen(const QString &path, qreal pixelRatio)
+{
+    const QPixmap picture = pictureForRatio(path, pixelRatio, [](const QString &rendition, qreal ratio) {
+        QPixmap pm(rendition);
+        pm.setDevicePixelRatio(ratio);
+        return pm;
+    });
+    if (picture.devicePixelRatio() != 2.0 || pixelRatio >= 2.0 || pixelRatio <= 1.0)
+        return picture;
+    const QSizeF logical = picture.deviceIndependentSize();
+    const QSize pixels(int(std::lround(logical.width() * pixelRatio)),
+                       int(std::lround(logical.height() * pixelRatio)));
+    QPixmap scaled = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(pixelRatio);
+    return scaled;
 }
 
 void installFontStandIns()

@@ -16,6 +16,13 @@ namespace tavik {
 QPixmap pictureForRatio(const QString &name, qreal pixelRatio,
                         const std::function<QPixmap(const QString &, qreal)> &load);
 
+// The picture file `path` as a screen of `pixelRatio` device pixels per pixel shows it best: at 1 the
+// picture itself, at 2 and above its double-size rendition; in between (125 %, 150 %) the double-size
+// rendition scaled down smoothly to the screen's own pixels, so that it is drawn one to one, neither
+// blurred up from the small picture nor thinned by the painter. Pictures without a double-size
+// rendition come as they are.
+QPixmap pictureForScreen(const QString &path, qreal pixelRatio);
+
 // Lets metric-compatible or look-alike families stand in for the designed ones, the wizard's and its
 // guide's; the toolkit consults a stand-in only when a family is not installed.
 void installFontStandIns();

@@ -34,16 +34,10 @@ QFont designFont(const QString &family, double points, bool bold = false, bool i
     return font;
 }
 
-// On a screen scaled to 200 % the drawn pictures come from their double-size renditions, so they stay
-// sharp; the big photo-like ones have none and are simply scaled.
+// On a scaled screen the drawn pictures come from their double-size renditions, so they stay sharp.
 QPixmap loadPicture(const QString &name)
 {
-    return pictureForRatio(QStringLiteral(":/pictures/") + name, qApp ? qApp->devicePixelRatio() : 1.0,
-                           [](const QString &path, qreal ratio) {
-                               QPixmap pm(path);
-                               pm.setDevicePixelRatio(ratio);
-                               return pm;
-                           });
+    return pictureForScreen(QStringLiteral(":/pictures/") + name, qApp ? qApp->devicePixelRatio() : 1.0);
 }
 
 void setTextColor(QWidget *w, quint32 bgr)

@@ -1,7 +1,7 @@
 // Walks the real wizard through its six pages, its help window and a message box on the desktop it is
 // started on, saves what the screen shows of each, and checks in those pictures what a user would
-// meet: the whole window and its commands inside the screen's work area, and the step names readable
-// on their strip. Usage: screenwalk OUTDIR [dark] [ratio=R]
+// meet: the whole window and its commands inside the screen's work area, the step names readable on
+// their strip, and the pictures drawn at the screen's own pixels. Usage: screenwalk OUTDIR [dark] [ratio=R]
 //   dark     the desktop's palette must be a dark one
 //   ratio=R  the screen must have R device pixels a pixel (the setting took)
 #include "app/wizard.h"
@@ -255,6 +255,18 @@ int main(int argc, char *argv[])
              .arg(w.y())
              .arg(w.minimumWidth())
              .arg(w.minimumHeight()));
+    // Pictures drawn one to one on the screen's pixels stay sharp: none is scaled up from a smaller one.
+    const qreal sharp = std::min(screen->devicePixelRatio(), 2.0);
+    for (const auto &[name, picture] :
+         {std::pair{"the sample report", w.previewPicture->picture()},
+          std::pair{"the Continue button", w.buttons[Button::Continue]->picture()},
+          std::pair{"the page-2 picture", w.illustrations[Illustration::CompetitorCopy]->picture()}}) {
+        if (!qFuzzyCompare(picture.devicePixelRatio(), sharp))
+            fail(QStringLiteral("%1 is drawn from a picture of %2 device pixels a pixel on a screen of %3")
+                     .arg(QLatin1String(name))
+                     .arg(picture.devicePixelRatio())
+                     .arg(screen->devicePixelRatio()));
+    }
     Walk pictures(dir);
     walk(pictures, wizard);
     note(QStringLiteral("lowest step-name contrast %1:1; pictures in %2")

@@ -108,9 +108,16 @@ int main(int argc, char **argv)
         }
     }
 
-    const QImage report = drawSampleReport();
-    ok = ok && !report.isNull() &&
-         writePng(dir, QStringLiteral("sample-report.png"), report.convertToFormat(QImage::Format_RGB888));
+    // The report is photo-like: at 125 % and 150 % the window shows its double-size rendition scaled down,
+    // which stays sharp where the natural one scaled up would blur.
+    for (int scale : {1, 2}) {
+        const QImage report = drawSampleReport(scale);
+        ok = ok && !report.isNull() &&
+             writePng(dir,
+                      scale == 1 ? QStringLiteral("sample-report.png")
+                                 : QStringLiteral("sample-report@2x.png"),
+                      report.convertToFormat(QImage::Format_RGB888));
+    }
 
     ok =
         ok && writeBoth(dir, QStringLiteral("arrow-up"), [](int s) { return drawDragArrow(Qt::UpArrow, s); });

@@ -21,6 +21,6 @@ QImage drawHandCursor(int scale);         // 32 x 32, hot spot (6, 0)
 QImage drawWebsiteCopy(int scale);    // 337 x 180
 QImage drawCompetitorCopy(int scale); // 373 x 195
 
-QImage drawSampleReport(); // 720 x 2102, no alpha
+QImage drawSampleReport(int scale); // 720 x 2102, no alpha
 
 } // namespace tavik::pictures

@@ -254,11 +254,11 @@ QString percent(int v)
 
 } // namespace
 
-QImage drawSampleReport()
+QImage drawSampleReport(int scale)
 {
     const int width = 720, height = 2102;
     const qreal margin = 36, inner = width - 2 * margin;
-    QImage canvas = opaqueCanvas(QSize(width, height), 1, Qt::white);
+    QImage canvas = opaqueCanvas(QSize(width, height), scale, Qt::white);
     QPainter p;
     beginPainter(p, canvas);
 
@@ -297,7 +297,7 @@ QImage drawSampleReport()
     p.drawEllipse(QPointF(640, 38), 58, 58);
     p.drawLine(QPointF(684, 82), QPointF(720, 118));
     p.restore();
-    const QImage logo = drawLogo(2);
+    const QImage logo = drawLogo(2 * scale);
     p.drawImage(QRectF(margin - 4, 20, 64, 64), logo);
     p.setPen(Qt::white);
     p.setFont(pixelFont(kCarlito, 30, QFont::Bold));
