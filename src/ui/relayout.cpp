@@ -56,17 +56,28 @@ float clearOf(float top, float ph, float below, const LabelControl *title,
     return std::max(top, std::min(lowest + 60 + title->height(), ph - below));
 }
 
+// Below the designed height the field would rise into the picture above it: it stays on the page, and
+// the picture with its caption shrinks (in whole pixels, keeping its proportions) so that the field's
+// title stays clear of them. At the designed height and above everything is as designed.
 void layoutWebsite(WizardWindow &w, float pw, float ph)
 {
     ShapeControl *g = w.fieldFrames[Field::Website];
     ImageControl *illustration = w.illustrations[Illustration::WebsiteCopy];
     LabelControl *title = w.labels[Label::WebsiteTitle];
-    const float top = clearOf(float(0.65 * double(ph)), ph, g->height() + 120, title,
-                              {w.labels[Label::PasteHint], w.labels[Label::WebsiteText], illustration});
+    LabelControl *hint = w.labels[Label::PasteHint];
+    constexpr float pictureTop = 720, pictureWidth = 5055, pictureHeight = 2700, gap = 60;
+    const float clear = pictureTop + pictureHeight + gap + hint->height() + gap + title->height();
+    const float top = std::max(float(0.65 * double(ph)), std::min(clear, ph - g->height() - 120));
+    const float height = std::max(pictureHeight / 2, pictureHeight - std::max(0.0f, clear - top));
+    const float width = float(std::nearbyint(double(pictureWidth * height / pictureHeight) / 15) * 15);
+    (void)illustration->setWidth(width);
+    (void)illustration->setHeight(height);
+    hint->setTop(pictureTop + height + gap);
     (void)g->move(2000, top, pw - 4000);
     (void)w.fields[Field::Website]->move(g->left() + 120, g->top() + 135, g->width() - 240);
     illustration->setLeft(pw - illustration->width() - 700);
-    w.labels[Label::PasteHint]->setLeft(illustration->left());
+    // The caption stays centred under the picture (at its designed width, flush with it).
+    hint->setLeft(illustration->left() + illustration->width() / 2 - hint->width() / 2);
     (void)w.labels[Label::WebsiteText]->setWidth(illustration->left() - 1400);
     title->move(g->left(), g->top() - title->height());
 }

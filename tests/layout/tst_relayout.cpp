@@ -48,6 +48,8 @@ private slots:
     void narrowWindowRefusesNegativeWidths_data();
     void narrowWindowRefusesNegativeWidths();
     void zeroClientSize();
+    void shortWindowKeepsPagesUsable_data();
+    void shortWindowKeepsPagesUsable();
     void onlyThePageInFrontIsLaidOut();
     void realResizeRunsTheRelayout();
 };
@@ -273,6 +275,54 @@ void TestRelayout::zeroClientSize()
     layoutAt(f, 15120, 10950);
     QCOMPARE(w.labels[Label::HeaderText]->width(), 12865.0f);
     QCOMPARE(w.previewBox->width(), 7536.0f);
+}
+
+void TestRelayout::shortWindowKeepsPagesUsable_data()
+{
+    QTest::addColumn<float>("height");
+    QTest::newRow("designed height") << 10950.0f;
+    QTest::newRow("laptop at 125 %") << 8850.0f;
+    QTest::newRow("smallest") << WizardWindow::MinimumClientHeight;
+}
+
+// Below the designed height each field stays clear of the text above it and on its page, and the
+// competitor list keeps four rows; at the designed height everything is where it was designed.
+void TestRelayout::shortWindowKeepsPagesUsable()
+{
+    QFETCH(float, height);
+    WizardFixture f;
+    f.start();
+    WizardWindow &w = f.window();
+    layoutAt(f, 15120, height);
+    auto bottom = [](const Control *c) { return c->top() + c->height(); };
+    const float pageHeight = height - 2640 - 1200;
+
+    f.wizard->pageChange(Page::Introduction, Page::Website);
+    const LabelControl *websiteTitle = w.labels[Label::WebsiteTitle];
+    QVERIFY(websiteTitle->top() >= bottom(w.labels[Label::PasteHint]));
+    QVERIFY(websiteTitle->top() >= bottom(w.labels[Label::WebsiteText]));
+    QVERIFY(bottom(w.fieldFrames[Field::Website]) <= pageHeight);
+
+    f.wizard->pageChange(Page::Website, Page::Competitors);
+    const ShapeControl *listFrame = w.fieldFrames[Field::Competitors];
+    const LabelControl *listTitle = w.labels[Label::CompetitorsTitle];
+    QVERIFY(w.fields[Field::Competitors]->height() >= 1560);
+    QCOMPARE(bottom(listFrame), pageHeight - 720);
+    QVERIFY(bottom(w.illustrations[Illustration::CompetitorCopy]) <= listTitle->top());
+    QVERIFY(bottom(w.labels[Label::CompetitorsText]) <= w.checks[Check::TrayPopup]->top());
+    QCOMPARE(w.fields[Field::Competitors]->top(), listFrame->top() + 120);
+    if (height == 10950.0f) {
+        COMPARE_GEOMETRY(w.illustrations[Illustration::CompetitorCopy], 480, 360, 5595, 2925);
+        COMPARE_GEOMETRY(listFrame, 720, 3720, 13680, 2670);
+        QCOMPARE(listTitle->top(), 3360.0f);
+        QCOMPARE(w.labels[Label::CompetitorsText]->left(), 6480.0f);
+    }
+
+    f.wizard->pageChange(Page::Competitors, Page::Setup);
+    QVERIFY(w.labels[Label::EmailTitle]->top() >= bottom(w.labels[Label::SetupText]));
+    QVERIFY(bottom(w.fieldFrames[Field::Password]) <= pageHeight);
+    if (height == 10950.0f)
+        QCOMPARE(w.fieldFrames[Field::Email]->top(), float(0.45 * 7110));
 }
 
 void TestRelayout::onlyThePageInFrontIsLaidOut()
