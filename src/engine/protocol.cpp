@@ -143,9 +143,10 @@ HostMessage HostMessage::refused(const QString &detail)
     return message;
 }
 
-HostMessage HostMessage::state(int readyState, bool busy, int after)
+HostMessage HostMessage::state(int readyState, bool busy, int after, const QString &failureCause)
 {
     HostMessage message;
+    message.detail = failureCause;
     message.kind = Kind::State;
     message.readyState = readyState;
     message.busy = busy;
@@ -207,6 +208,8 @@ QByteArray encode(const HostMessage &message)
         object.insert(key("ready"), message.readyState);
         object.insert(key("busy"), message.busy);
         object.insert(key("after"), message.after);
+        if (!message.detail.isEmpty())
+            object.insert(key("detail"), message.detail);
         break;
     }
     for (const auto &[kind, spelled] : EventWords) {

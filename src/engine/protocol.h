@@ -8,7 +8,7 @@
 // Click.
 // Events (host to wizard): Ready (the engine runs, from that module file), Refused (no usable module:
 // the host then ends), and State, sent whenever the load state may have changed, with the id of the
-// last request the host began.
+// last request the host began and, after a failed load, why it failed (in `detail`).
 #pragma once
 
 #include <QByteArray>
@@ -53,7 +53,8 @@ struct HostMessage {
     // Answer: the request answered, and its result.
     int id = 0;
     QJsonValue result;
-    // Ready: the module file the engine runs from. Refused: why no engine runs.
+    // Ready: the module file the engine runs from. Refused: why no engine runs. State: why the last
+    // load failed, if it did.
     QString module;
     QString detail;
     // State: the page's load state, and the id of the last request the host began.
@@ -65,7 +66,7 @@ struct HostMessage {
     static HostMessage answer(int id, bool done);
     static HostMessage ready(const QString &module);
     static HostMessage refused(const QString &detail);
-    static HostMessage state(int readyState, bool busy, int after);
+    static HostMessage state(int readyState, bool busy, int after, const QString &failureCause = QString());
 
     // An answer's result read as Title and Value give it; as Set and Click give it.
     std::optional<QString> text() const;

@@ -1,6 +1,7 @@
 #include "order/orderexchange.h"
 
 #include "model/textrules.h"
+#include "order/connectioncause.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -94,7 +95,7 @@ OrderExchange::WaitResult OrderExchange::browserWait(Browser *browser, bool limi
     }
 }
 
-bool OrderExchange::askRetry(const std::optional<QString> &placedId)
+bool OrderExchange::askRetry(const QString &details, const std::optional<QString> &placedId)
 {
     QString text = QStringLiteral("Failed to connect to ") + m_config.webHost +
                    QStringLiteral("? Please check your internet connection settings?\r\n\r\n");
@@ -104,8 +105,9 @@ bool OrderExchange::askRetry(const std::optional<QString> &placedId)
         text += QStringLiteral("Your order may already have been placed, as order ") + shownValue(*placedId) +
                 QStringLiteral(": retrying places it once more?\r\n\r\n");
     text += QStringLiteral("Would you like us to retry the connection?");
-    return m_platform.messageBox->show(text, MessageButtons::RetryCancel,
-                                       QStringLiteral("Connectivity Issues?")) == MessageAnswer::Retry;
+    return m_platform.messageBox->showWithDetails(text, MessageButtons::RetryCancel,
+                                                  QStringLiteral("Connectivity Issues?"),
+                                                  details) == MessageAnswer::Retry;
 }
 
 void OrderExchange::tellNoBrowser(BrowserProblem problem)
@@ -142,17 +144,26 @@ OrderOutcome OrderExchange::exchangeOrder()
         }
         // Set once the order is sent: from then on a failure may hide an order placed.
         bool submitted = false;
+        // Why this pass failed, for the details of the connectivity message.
+        ExchangeFailure failure = ExchangeFailure::Load;
+        QString seenTitle;
         do {
             browser->navigate2(address, 0);
             const WaitResult loaded = browserWait(browser, true);
             if (loaded == WaitResult::Ended || ended())
                 return OrderOutcome::Ended;
+            if (loaded == WaitResult::TimedOut)
+                failure = ExchangeFailure::TimedOut;
             if (loaded != WaitResult::Complete || !browser)
                 break;
             // A titled page is not the service's form (an error page has a title).
             const std::optional<QString> title = browser->documentTitle();
             if (ended())
                 return OrderOutcome::Ended;
+            if (title && !title->isEmpty()) {
+                failure = ExchangeFailure::NotTheForm;
+                seenTitle = *title;
+            }
             if (!title || !title->isEmpty() || !browser)
                 break;
 
@@ -221,6 +232,8 @@ OrderOutcome OrderExchange::exchangeOrder()
             const WaitResult answered = browserWait(browser, false);
             if (answered == WaitResult::Ended || ended())
                 return OrderOutcome::Ended;
+            if (answered == WaitResult::TimedOut)
+                failure = ExchangeFailure::TimedOut;
             if (answered != WaitResult::Complete || !browser)
                 break;
             const std::optional<QString> confirmation = browser->documentTitle();
@@ -234,9 +247,13 @@ OrderOutcome OrderExchange::exchangeOrder()
                 s.orderAccepted = true;
                 return OrderOutcome::Accepted;
             }
+            failure = ExchangeFailure::NotConfirmed;
+            seenTitle = confirmation.value_or(QString());
         } while (false);
 
-        const bool retry = askRetry(submitted ? std::optional<QString>(s.orderId) : std::nullopt);
+        const QString browserCause = browser ? browser->failureCause() : QString();
+        const bool retry = askRetry(connectionCause(failure, address, browserCause, seenTitle, m_waitLimitMs),
+                                    submitted ? std::optional<QString>(s.orderId) : std::nullopt);
         if (ended())
             return OrderOutcome::Ended;
         if (!retry)

@@ -49,9 +49,9 @@ private:
     // `limited`: the wait gives up after waitLimitMs(); otherwise it lasts until the page completes or
     // the user ends it.
     WaitResult browserWait(Browser *browser, bool limited);
-    // The connectivity question: true to retry. `placedId`: the order was sent with that
-    // identification, and may have been placed although no answer came.
-    bool askRetry(const std::optional<QString> &placedId = std::nullopt);
+    // The connectivity question, with why it failed in its details: true to retry. `placedId`: the
+    // order was sent with that identification, and may have been placed although no answer came.
+    bool askRetry(const QString &details, const std::optional<QString> &placedId = std::nullopt);
     // Why no order can be placed when there is no browser (a broken install, or the wrong user).
     void tellNoBrowser(BrowserProblem problem);
 

@@ -33,6 +33,9 @@ public:
     // False once the engine behind this Browser is gone for good (its process ended): every call fails
     // from then on, and the next order needs a new Browser.
     virtual bool usable() { return true; }
+    // Why the last load failed, in words for the user (what failed, for which host, what to check);
+    // empty when it did not fail or the browser cannot tell.
+    virtual QString failureCause() { return QString(); }
     // Gets ready to load `address` soon: the engine may start the process that will show it, on its
     // site, but nothing is requested from it. Does nothing by default.
     virtual void prepare(const QString &address) { Q_UNUSED(address); }

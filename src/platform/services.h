@@ -16,6 +16,14 @@ class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
     virtual MessageAnswer show(const QString &text, MessageButtons buttons, const QString &title) = 0;
+    // The same, with a longer explanation the user may open under the text ("Show Details..."); the
+    // text, title and buttons stay what they are without it.
+    virtual MessageAnswer showWithDetails(const QString &text, MessageButtons buttons, const QString &title,
+                                          const QString &details)
+    {
+        Q_UNUSED(details);
+        return show(text, buttons, title);
+    }
 };
 
 // The clipboard's text. A clipboard without text reads as "". `ok` is false when the clipboard could

@@ -78,6 +78,10 @@ void TestProtocol::hostMessagesGoThrough_data()
                              << QByteArray(R"({"detail":"no module","event":"refused"})");
     QTest::newRow("state") << HostMessage::state(4, false, 11)
                            << QByteArray(R"({"after":11,"busy":false,"event":"state","ready":4})");
+    QTest::newRow("state after a failed load")
+        << HostMessage::state(4, false, 12, QStringLiteral("127.0.0.1:1 refused the connection.\n\nCheck."))
+        << QByteArray(R"({"after":12,"busy":false,"detail":"127.0.0.1:1 refused the connection.\n\nCheck.",)"
+                      R"("event":"state","ready":4})");
 }
 
 void TestProtocol::hostMessagesGoThrough()

@@ -128,6 +128,12 @@ void TestHttps::order()
     }
     QCOMPARE(f.messageBox.asked.size(), 1);
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
+    // The details say what failed, and for which host.
+    const QString details = f.messageBox.asked[0].details;
+    QVERIFY2(details.startsWith(QStringLiteral("The certificate of %1:%2 was not accepted: ")
+                                    .arg(ServiceHost)
+                                    .arg(service.port())),
+             qPrintable(details));
     QCOMPARE(f.state().currentStep, Page::Setup);
     // Refused during the handshake: the service never saw a request.
     QVERIFY(service.stop());

@@ -12,7 +12,13 @@ namespace tavik::test {
 
 MessageAnswer FakeMessageBox::show(const QString &text, MessageButtons buttons, const QString &title)
 {
-    asked.append({text, buttons, title});
+    return showWithDetails(text, buttons, title, QString());
+}
+
+MessageAnswer FakeMessageBox::showWithDetails(const QString &text, MessageButtons buttons,
+                                              const QString &title, const QString &details)
+{
+    asked.append({text, buttons, title, details});
     if (whileOpen)
         whileOpen(asked.last());
     if (!answers.isEmpty())

@@ -25,8 +25,11 @@ public:
         QString text;
         MessageButtons buttons;
         QString title;
+        QString details;
     };
     MessageAnswer show(const QString &text, MessageButtons buttons, const QString &title) override;
+    MessageAnswer showWithDetails(const QString &text, MessageButtons buttons, const QString &title,
+                                  const QString &details) override;
 
     void setNextAnswer(MessageAnswer answer) { answers.enqueue(answer); }
     QQueue<MessageAnswer> answers;

@@ -84,6 +84,7 @@ void HostedBrowser::handle(const HostMessage &message)
             return;
         m_readyState = message.readyState;
         m_busy = message.busy;
+        m_failureCause = message.detail;
         emit stateChanged();
         break;
     case HostMessage::Kind::Ready:
@@ -153,6 +154,7 @@ void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
     }
     m_navigateId = ++m_lastId;
     m_busy = true;
+    m_failureCause.clear();
     send(Request::toAddress(m_navigateId, Operation::Navigate, address));
     emit stateChanged();
 }

@@ -48,6 +48,7 @@ public:
     void navigate2(const QString &address, qint16 flags) override;
     int readyState() override { return m_readyState; }
     bool busy() override { return m_busy; }
+    QString failureCause() override { return m_failureCause; }
     bool usable() override { return m_phase == Phase::Starting || m_phase == Phase::Ready; }
     void prepare(const QString &address) override;
     std::optional<QString> documentTitle() override;
@@ -80,6 +81,7 @@ private:
     int m_navigateId = -1; // state from before the last navigation is stale
     int m_readyState = 0;
     bool m_busy = false;
+    QString m_failureCause;
     QHash<int, engine::HostMessage> m_answers;
     QList<QPointer<QEventLoop>> m_waits;
 };

@@ -96,7 +96,8 @@ void HostServer::sendState()
 {
     if (!m_browser)
         return;
-    send(HostMessage::state(m_browser->readyState(), m_browser->busy(), m_current));
+    send(
+        HostMessage::state(m_browser->readyState(), m_browser->busy(), m_current, m_browser->failureCause()));
 }
 
 void HostServer::send(const HostMessage &message)

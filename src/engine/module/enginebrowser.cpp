@@ -1,5 +1,6 @@
 #include "enginebrowser.h"
 #include "hiddenpage.h"
+#include "loadfailure.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -120,7 +121,8 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, &EngineBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &EngineBrowser::onRenderProcessGone);
     connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
-        m_certificates.decide(error, m_page && m_page->isOnSite(error.url()));
+        if (!m_certificates.decide(error, m_page && m_page->isOnSite(error.url())))
+            m_certificateProblem = error.description();
     });
 
     // The engine must be gone before the application object; whoever owns this Browser may outlive it.
@@ -255,15 +257,21 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadFailedStatus:
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_failureCause = describeLoadFailure(info, m_certificateProblem);
         if (info.isErrorPage())
             m_failureTitle.clear();
         else
             m_failureTitle = failureTitle(info.url(), info.errorString());
+        // The engine says why only after it said the load finished: the host passes the cause on.
+        notify();
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_failureTitle.clear();
+        m_failureCause.clear();
         break;
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_failureCause.clear();
+        m_certificateProblem.clear();
         break;
     }
 }

@@ -31,6 +31,7 @@ public:
     bool setElementValue(const QString &name, const QString &value) override;
     bool click(const QString &name) override;
     void prepare(const QString &address) override;
+    QString failureCause() override { return m_failureCause; }
 
     // How long a read of the page may take before it counts as failed.
     static constexpr int ScriptDeadlineMs = 30000;
@@ -68,7 +69,9 @@ private:
     // A load that failed without the engine showing its error page leaves the last document in
     // place; the page then reads as titled with this text, as an error page would.
     QString m_failureTitle;
-    int m_notifying = 0; // depth of stateChanged() emissions in progress
+    QString m_failureCause;
+    QString m_certificateProblem; // the engine's words for a certificate refused during this load
+    int m_notifying = 0;          // depth of stateChanged() emissions in progress
 };
 
 } // namespace tavik

@@ -16,12 +16,21 @@ namespace tavik {
 
 MessageAnswer QtMessageBox::show(const QString &text, MessageButtons buttons, const QString &title)
 {
+    return showWithDetails(text, buttons, title, QString());
+}
+
+MessageAnswer QtMessageBox::showWithDetails(const QString &text, MessageButtons buttons, const QString &title,
+                                            const QString &details)
+{
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(title);
     // Texts may carry values from outside (a service's version string): never rich text.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    // Shown as plain text, behind the box's own "Show Details..." button.
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     switch (buttons) {
     case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

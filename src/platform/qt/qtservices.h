@@ -8,6 +8,8 @@ namespace tavik {
 class QtMessageBox : public MessageBoxService {
 public:
     MessageAnswer show(const QString &text, MessageButtons buttons, const QString &title) override;
+    MessageAnswer showWithDetails(const QString &text, MessageButtons buttons, const QString &title,
+                                  const QString &details) override;
 };
 
 // Values live in an INI file in the user's configuration folder, one file per application name,
