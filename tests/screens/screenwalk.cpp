@@ -96,6 +96,21 @@ public:
             if (!shot.rect().contains(devicePixels(global, ratio)))
                 fail(QStringLiteral("%1: command %2 is not all on the screen").arg(name).arg(indexNumber(b)));
         }
+        // The header's and the bar's pattern reaches the window's right and bottom edges: no flat grey.
+        const QColor flat(0x40, 0x40, 0x40);
+        const QRect window =
+            devicePixels(QRect(w.mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w.size()), ratio);
+        for (const QPoint corner : {QPoint(window.right(), window.top()), window.bottomRight()}) {
+            bool patterned = false;
+            for (int dx = 0; dx < 8 && !patterned; ++dx)
+                patterned = shot.rect().contains(corner - QPoint(dx, 0)) &&
+                            shot.pixelColor(corner - QPoint(dx, 0)) != flat;
+            if (!patterned)
+                fail(QStringLiteral("%1: flat grey at the window's edge (%2, %3)")
+                         .arg(name)
+                         .arg(corner.x())
+                         .arg(corner.y()));
+        }
         double lowest = 21;
         for (Page p : every<Page>()) {
             QWidget *title = w.stepTitles[p]->widget();
@@ -148,6 +163,12 @@ void walk(Walk &walk, Wizard &wizard)
         rivals << QStringLiteral("https://www.rival-%1.example/spring-collection/dresses").arg(i);
     w.fields[Field::Competitors]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(Page::Competitors);
+    // Maximised, as one does to see more of a small screen.
+    const QSize designed = w.size();
+    w.resize(w.screen()->availableGeometry().size());
+    settle();
+    walk.checkWindow(w, QStringLiteral("page-2-competitors-maximised"));
+    w.resize(designed);
 
     // A message box over the wizard: Cancel's question, answered No.
     QTimer::singleShot(400, [&] {

@@ -25,8 +25,8 @@ void TestScreenFit::fitsTheWorkArea_data()
         << QRect(200, 100, 1008, 730) << titleBar << QRect(0, 0, 1920, 1050) << QRect(200, 100, 1008, 730);
     QTest::newRow("its title bar above the screen: moves down")
         << design << titleBar << QRect(0, 0, 1920, 1050) << QRect(1, 30, 1008, 730);
-    QTest::newRow("moves below a top panel") << design << titleBar << QRect(0, 32, 1920, 1048)
-                                             << QRect(1, 62, 1008, 730);
+    QTest::newRow("moves below a top panel")
+        << design << titleBar << QRect(0, 32, 1920, 1048) << QRect(1, 62, 1008, 730);
     // A 1366 x 768 laptop at 125 % with a 27-pixel top bar.
     QTest::newRow("laptop: shorter, whole frame on the screen")
         << design << titleBar << QRect(0, 27, 1093, 587) << QRect(1, 57, 1008, 556);
