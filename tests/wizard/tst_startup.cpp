@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavik;
@@ -55,6 +56,8 @@ private slots:
     void settingsReachTheDisk();
     void brokenSettingsStore_data();
     void brokenSettingsStore();
+    void settingsFileIsTheUsersAlone_data();
+    void settingsFileIsTheUsersAlone();
 
 private:
     QTemporaryDir m_config;
@@ -439,6 +442,53 @@ void TestStartup::brokenSettingsStore()
         QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("LastID"),
                             QString()),
                  QStringLiteral("R1"));
+}
+
+void TestStartup::settingsFileIsTheUsersAlone_data()
+{
+    // The mode the file had before the write (none: no file yet), and the one it must have after.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("new file") << -1 << 0600;
+    QTest::newRow("readable by everyone") << 0644 << 0600;
+    QTest::newRow("writable by its group") << 0664 << 0600;
+    // Root writes it all the same, and the file that replaces it is then its owner's to write.
+    QTest::newRow("read-only for everyone") << 0444 << (geteuid() == 0 ? 0600 : 0400);
+}
+
+void TestStartup::settingsFileIsTheUsersAlone()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QString path =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tavik Wizard")).fileName();
+    const QByteArray native = QFile::encodeName(path);
+    const auto removeFile = [&native] {
+        ::chmod(native.constData(), 0600);
+        ::unlink(native.constData());
+    };
+    removeFile();
+    const auto removeAtEnd = qScopeGuard(removeFile);
+    if (before >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Menu]\nLastID=R1\n");
+        file.close();
+        QCOMPARE(::chmod(native.constData(), mode_t(before)), 0);
+    }
+    // A umask that lets everyone read what is made, as many desktops have.
+    const mode_t umaskBefore = ::umask(022);
+    QtSettingsStore store;
+    store.write(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
+                QStringLiteral("me@my-shop.example"));
+    ::umask(umaskBefore);
+    struct stat info {};
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), after);
+    if (after & S_IWUSR)
+        QCOMPARE(store.read(QStringLiteral("Tavik Wizard"), QStringLiteral("Menu"), QStringLiteral("Email"),
+                            QString()),
+                 QStringLiteral("me@my-shop.example"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -96,6 +99,20 @@ void QtSettingsStore::write(const QString &application, const QString &section, 
 {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, application);
     store.setValue(section + QLatin1Char('/') + key, value);
+    // The file says who the user is (the e-mail address) and what was ordered: it is the user's alone.
+    // A new one is made so before it gets its first value, and the replacement below keeps the mode of
+    // the file it replaces; an existing one loses what others may do with it (its owner keeps what the
+    // owner had, so a read-only file stays read-only).
+    QFile file(store.fileName());
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (file.exists()) {
+        file.setPermissions(file.permissions() & ownerOnly);
+    } else if (QDir().mkpath(QFileInfo(file).path())) {
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.close();
+    }
     // The file is replaced atomically and flushed to disk; a crash a moment later loses nothing.
     // A store that cannot be written is not the user's concern: the value is silently lost.
     store.sync();
