@@ -573,7 +573,7 @@ private slots:
     void refusesOtherSchemes();
     void pageSendsNothingToAnotherServer_data();
     void pageSendsNothingToAnotherServer();
-    void pageStillGetsWhatItNeedsFromOtherHosts();
+    void pageTakesNothingFromOtherHosts();
     void pageProcessEndingLeavesNoDocument();
     void deletingDuringAReadIsSafe();
     void deletingFromStateChangedIsSafe();
@@ -950,7 +950,7 @@ void TestEngineBrowser::pageSendsNothingToAnotherServer()
 {
     // The password written into the page, then Submit1 clicked: whatever frame the form is answered
     // into and whoever sends it, nothing reaches the other server, not even a request without a body.
-    // (Pictures, scripts and styles of other hosts do load: pageStillGetsWhatItNeedsFromOtherHosts.)
+    // (Pictures, scripts and styles of other hosts do load: pageTakesNothingFromOtherHosts.)
     QFETCH(QString, page);
     const QString password = QStringLiteral("Pa55-only-for-the-service");
     OtherHost elsewhere;
@@ -968,8 +968,10 @@ void TestEngineBrowser::pageSendsNothingToAnotherServer()
     QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item7"))), password);
 }
 
-void TestEngineBrowser::pageStillGetsWhatItNeedsFromOtherHosts()
+void TestEngineBrowser::pageTakesNothingFromOtherHosts()
 {
+    // Another host's style, script and picture are never asked for: their addresses could carry what
+    // the page read from its form. What the page has from its own site works as before.
     OtherHost other;
     other.serve("/style.css", "text/css", "body { color: rgb(1, 2, 3); }");
     other.serve("/script.js", "text/javascript", "document.getElementById('Scripted').value = 'ran';");
@@ -978,11 +980,12 @@ void TestEngineBrowser::pageStillGetsWhatItNeedsFromOtherHosts()
     const QString address =
         m_server->url("/with-other-hosts?other=") + QString::fromLatin1(QUrl::toPercentEncoding(other.url()));
     QVERIFY(load(address));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Scripted"))), QStringLiteral("ran"));
-    QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Styled"))),
-                              QStringLiteral("rgb(1, 2, 3)"), MachineWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Pictured"))),
-                              QStringLiteral("loaded"), MachineWaitMs);
+                              QStringLiteral("failed"), MachineWaitMs);
+    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Scripted"))), QStringLiteral("waiting"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text(m_browser->elementValue(QStringLiteral("Styled"))) != QLatin1String("waiting"), MachineWaitMs);
+    QVERIFY(text(m_browser->elementValue(QStringLiteral("Styled"))) != QLatin1String("rgb(1, 2, 3)"));
     // The page's own script posts to its own site.
     QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Posted"))),
                               QStringLiteral("own site"), MachineWaitMs);
@@ -995,8 +998,7 @@ void TestEngineBrowser::pageStillGetsWhatItNeedsFromOtherHosts()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->submissions().size(), before + 1, MachineWaitMs);
     const Submission got = m_server->submissions().back();
     QCOMPARE(QByteArray::fromStdString(got.fields.find("Item7")->second), password.toUtf8());
-    for (const QString &request : other.requests())
-        QVERIFY2(request.startsWith(QLatin1String("GET ")), qPrintable(request));
+    QCOMPARE(other.requests(), QStringList());
 }
 
 void TestEngineBrowser::pageProcessEndingLeavesNoDocument()

@@ -74,6 +74,9 @@ std::string usageText()
            "  --late-first-form-ms N  hold the first request for the form page N ms\n"
            "  --late-answer-ms N   record an order at once, and answer it N ms later\n"
            "  --popups             pages open windows, alerts, a download and permission requests\n"
+           "  --leak-to HOST:PORT  the form page's script sends the password, once filled in, to\n"
+           "                       HOST:PORT by every route a page has (pictures, scripts, prefetch,\n"
+           "                       WebSocket, workers, WebRTC) before it lets the form go\n"
            "  --redirect-to URL    answer with a redirect to URL\n"
            "  --endless            an answer that never ends\n"
            "  --http500            answer 500 Internal Server Error\n"
@@ -201,6 +204,16 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         {"--late-first-form-ms", milliseconds(o.lateFirstFormMs)},
         {"--late-answer-ms", milliseconds(o.lateAnswerMs)},
         {"--popups", flag(o.popups)},
+        {"--leak-to",
+         {OptionRule::Value,
+          [&o](const std::string &v) {
+              // It goes into a script: letters, digits, dots, colons and dashes only.
+              if (v.empty() || v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                   "0123456789.:-") != std::string::npos)
+                  return false;
+              o.leakTo = v;
+              return true;
+          }}},
         {"--redirect-to",
          {OptionRule::Value,
           [&o, httpFault](const std::string &v) {

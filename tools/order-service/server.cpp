@@ -229,6 +229,12 @@ OrderService::OrderService(const Options &options, OrderLog *log) : m_options(op
         });
     }
 
+    if (!m_options.leakTo.empty()) {
+        m_server->Get(LeakWorkerPath, [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(leakWorkerScript(), "text/javascript");
+        });
+    }
+
     m_server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             setPage(res, res.status, errorPage(res.status, statusText(res.status)));

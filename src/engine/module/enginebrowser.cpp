@@ -361,6 +361,9 @@ std::optional<QString> EngineBrowser::elementValue(const QString &name)
 
 bool EngineBrowser::setElementValue(const QString &name, const QString &value)
 {
+    // What the user typed goes into the service's own page and no other, whatever the page did since.
+    if (!m_page || !m_page->showsSite())
+        return false;
     const std::optional<QVariant> done = evaluateOnElement(WriteValue, name, value);
     return done && done->typeId() == QMetaType::Bool && done->toBool();
 }

@@ -12,18 +12,18 @@
 namespace tavik {
 
 // Sees every request of the page's profile, in every frame and on every hop of a redirect, whatever
-// started it: markup, the page's scripts or a server. A request that may carry a body (anything but GET
-// and HEAD: a form, a fetch, a beacon, a 307 of a posted form) goes to the page's site and nowhere else;
-// where it would, it is never sent. Pictures, scripts and styles may come from other hosts, as a real
-// page's do.
+// started it: markup, the page's scripts, a worker, a prefetch, a WebSocket's handshake or a server. Only
+// the page's own site is ever reached: the page is never shown and the order needs nothing from other
+// hosts, while a picture's or a script's address can carry anything a script of the page read from the
+// form. Service workers never start: one would outlive the page and fetch on its own.
 class SiteGuard : public QWebEngineUrlRequestInterceptor {
 public:
     explicit SiteGuard(HiddenPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        const QByteArray method = info.requestMethod();
-        if (method != "GET" && method != "HEAD" && !m_page->isOnSite(info.requestUrl()))
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker ||
+            !m_page->isOnSite(info.requestUrl()))
             info.block(true);
     }
 
@@ -48,8 +48,11 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     // Nobody sees the page's icon; asking for it is a request the service never needed.
     s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    // WebRTC keeps to the interface of the default route: a page learns of no other network here.
+    // WebRTC keeps to the interface of the default route: a page learns of no other network here. (The
+    // host also keeps it to proxied connections, which the page never has: it sends nothing at all.)
     s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // A host name is a message too: no lookups ahead of need.
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     // A failed load must still give a document with a title: the engine's own error page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
@@ -125,6 +128,11 @@ bool HiddenPage::isOnSite(const QUrl &url) const
     const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
     return url.scheme() == m_site.scheme() && url.host() == m_site.host() &&
            url.port(defaultPort) == m_site.port(defaultPort);
+}
+
+bool HiddenPage::showsSite() const
+{
+    return isOnSite(url());
 }
 
 bool HiddenPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
