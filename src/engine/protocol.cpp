@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace tavik::engine {
@@ -43,7 +44,9 @@ QList<QJsonObject> takeObjects(QByteArray &buffer)
     QList<QJsonObject> objects;
     qsizetype start = 0;
     for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n', start)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(buffer.mid(start, end - start));
+        QByteArray text = buffer.mid(start, end - start);
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        wipe(text);
         start = end + 1;
         if (doc.isObject())
             objects << doc.object();
@@ -235,6 +238,48 @@ QList<HostMessage> takeHostMessages(QByteArray &buffer)
             messages << *message;
     }
     return messages;
+}
+
+LineBuffer::~LineBuffer()
+{
+    wipe(m_data);
+}
+
+bool LineBuffer::append(const char *data, qsizetype size)
+{
+    if (m_data.size() - m_complete > MaxLineBytes)
+        return false;
+    m_data.append(data, size);
+    // Only what is new: the unfinished line before it has been looked at already.
+    for (qsizetype end = m_data.indexOf('\n', m_scanned); end >= 0; end = m_data.indexOf('\n', m_scanned)) {
+        if (end - m_complete > MaxLineBytes)
+            return false;
+        m_complete = end + 1;
+        m_scanned = end + 1;
+    }
+    m_scanned = m_data.size();
+    return m_data.size() - m_complete <= MaxLineBytes;
+}
+
+QByteArray LineBuffer::takeLines()
+{
+    if (m_complete == 0)
+        return QByteArray();
+    QByteArray lines = m_data.left(m_complete);
+    const QByteArray rest = m_data.mid(m_complete);
+    wipe(m_data);
+    m_data = rest;
+    m_scanned = m_data.size();
+    m_complete = 0;
+    return lines;
+}
+
+void wipe(QByteArray &bytes)
+{
+    // data() of a shared copy would only make another copy to overwrite.
+    if (!bytes.isEmpty() && bytes.isDetached())
+        ::explicit_bzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
 }
 
 } // namespace tavik::engine

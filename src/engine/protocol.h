@@ -1,7 +1,8 @@
-// What the wizard and its engine host say to each other over the host's standard input and output: one
-// compact JSON object a line (JSON escapes every line break inside a text, so a line is one message).
-// Both sides speak it through the types here; the words on the wire are spelled in protocol.cpp alone.
-// The pipes belong to the two processes alone; nothing that crosses them is logged.
+// What the wizard and its engine host say to each other over the channel, a socket pair (a socket,
+// unlike a pipe, cannot be opened again through /proc): one compact JSON object a line (JSON escapes
+// every line break inside a text, so a line is one message). Both sides speak it through the types
+// here; the words on the wire are spelled in protocol.cpp alone. The channel belongs to the two
+// processes alone; nothing that crosses it is logged.
 //
 // Requests (wizard to host) carry an id and an operation. Every request but Prepare and Navigate is
 // answered with its id and a result: a text or null for Title and Value, true or false for Set and
@@ -21,6 +22,11 @@
 namespace tavik::engine {
 
 inline constexpr const char *HostProgramName = "tavik-engine-host";
+// The host's first argument names its end of the channel, a descriptor it inherits: --channel=N.
+inline constexpr const char *ChannelArgument = "--channel=";
+// No line is longer: a side that meets a longer one takes the other for broken. A value whose line
+// would be longer is not sent (a read of it answers null).
+inline constexpr qsizetype MaxLineBytes = 16 * 1024 * 1024;
 
 enum class Operation {
     Prepare,  // get ready for `address`
@@ -81,5 +87,26 @@ QByteArray encode(const HostMessage &message);
 // is dropped.
 QList<Request> takeRequests(QByteArray &buffer);
 QList<HostMessage> takeHostMessages(QByteArray &buffer);
+
+// What one side has read and not yet taken. Each byte is looked at once for a line's end, however the
+// lines arrive; the complete lines are handed out whole.
+class LineBuffer {
+public:
+    ~LineBuffer();
+    // Adds what was read. False once the unfinished line is longer than MaxLineBytes: the other side
+    // is broken, and nothing more is taken from it.
+    bool append(const char *data, qsizetype size);
+    // Every complete line read so far (for takeRequests() and takeHostMessages()), taken out.
+    QByteArray takeLines();
+
+private:
+    QByteArray m_data;
+    qsizetype m_scanned = 0;  // no line ends before this
+    qsizetype m_complete = 0; // everything before this is complete lines
+};
+
+// Overwrites the bytes before they are let go, where this copy is the only one: a line may carry the
+// password.
+void wipe(QByteArray &bytes);
 
 } // namespace tavik::engine

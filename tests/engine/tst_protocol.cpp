@@ -19,6 +19,9 @@ private slots:
     void hostMessagesGoThrough();
     void linesWaitForTheirEnd();
     void strangeLinesAreDropped();
+    void lineBufferTakesWholeLines();
+    void lineBufferRefusesOverlongLines_data();
+    void lineBufferRefusesOverlongLines();
 };
 
 void TestProtocol::requestsGoThrough_data()
@@ -135,6 +138,65 @@ void TestProtocol::strangeLinesAreDropped()
     QCOMPARE(got[0].kind, HostMessage::Kind::Answer);
     QCOMPARE(got[0].text(), std::nullopt);
     QVERIFY(!got[0].done());
+}
+
+void TestProtocol::lineBufferTakesWholeLines()
+{
+    const QByteArray three = encode(HostMessage::state(1, true, 2)) + encode(HostMessage::answer(3, true)) +
+                             encode(HostMessage::ready(QStringLiteral("m")));
+    // Byte by byte and in every split in two, the lines come out whole, once each, in order.
+    for (qsizetype cut = 0; cut <= three.size(); ++cut) {
+        LineBuffer buffer;
+        QByteArray taken;
+        QVERIFY(buffer.append(three.constData(), cut));
+        taken += buffer.takeLines();
+        QVERIFY(taken.isEmpty() || taken.endsWith('\n'));
+        QVERIFY(buffer.append(three.constData() + cut, three.size() - cut));
+        taken += buffer.takeLines();
+        QCOMPARE(taken, three);
+        QVERIFY(buffer.takeLines().isEmpty());
+    }
+    LineBuffer bytes;
+    QByteArray taken;
+    for (const char c : three) {
+        QVERIFY(bytes.append(&c, 1));
+        taken += bytes.takeLines();
+    }
+    QCOMPARE(taken, three);
+}
+
+void TestProtocol::lineBufferRefusesOverlongLines_data()
+{
+    QTest::addColumn<qsizetype>("lineBytes");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("just within, unfinished") << MaxLineBytes << false << true;
+    QTest::newRow("just within, ended") << MaxLineBytes << true << true;
+    QTest::newRow("one over, unfinished") << MaxLineBytes + 1 << false << false;
+    QTest::newRow("one over, ended") << MaxLineBytes + 1 << true << false;
+}
+
+void TestProtocol::lineBufferRefusesOverlongLines()
+{
+    QFETCH(qsizetype, lineBytes);
+    QFETCH(bool, ended);
+    QFETCH(bool, fits);
+    // The line arrives in reads as the channel delivers them, after a short line that is taken at once.
+    LineBuffer buffer;
+    QVERIFY(buffer.append("{}\n", 3));
+    QCOMPARE(buffer.takeLines(), QByteArray("{}\n"));
+    const QByteArray chunk(256 * 1024, 'x');
+    bool accepted = true;
+    for (qsizetype sent = 0; sent < lineBytes && accepted; sent += chunk.size())
+        accepted = buffer.append(chunk.constData(), std::min(chunk.size(), lineBytes - sent));
+    if (ended && accepted)
+        accepted = buffer.append("\n", 1);
+    QCOMPARE(accepted, fits);
+    if (!fits)
+        // Once refused, it takes nothing more, not even a line's end.
+        QVERIFY(!buffer.append("\n{}\n", 4));
+    else if (ended)
+        QCOMPARE(buffer.takeLines().size(), lineBytes + 1);
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -1,6 +1,7 @@
 // The engine in a host process of its own, as the program runs it: an order goes through the host, the
 // host ends after it, a host killed in the middle of an order costs a retry and nothing the user typed,
 // and a host that cannot start says so without taking the wizard with it.
+#include "engine/client/hostchannel.h"
 #include "engine/client/hostedbrowser.h"
 #include "engine/moduleloader.h"
 #include "order/orderexchange.h"
@@ -12,10 +13,18 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tavik;
@@ -63,6 +72,113 @@ QList<qint64> runningHosts()
     return found;
 }
 
+// The host's end of the channel, as its command line names it; -1 before the host program runs.
+int channelOf(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+    if (arguments.size() < 2 || !arguments[1].startsWith(engine::ChannelArgument))
+        return -1;
+    return arguments[1].mid(int(qstrlen(engine::ChannelArgument))).toInt();
+}
+
+QByteArray linkTarget(const QString &path)
+{
+    char target[256] = {};
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
+}
+
+// The host and every process below it.
+QList<qint64> familyOf(qint64 pid)
+{
+    QList<qint64> family{pid};
+    for (qsizetype i = 0; i < family.size(); ++i) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(family[i]));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                family << child.trimmed().toLongLong();
+        }
+    }
+    return family;
+}
+
+// Counts the holds of every guard of its kind, as the process's dumpable setting counts them.
+class CountingGuard : public SecretGuard {
+public:
+    void setHoldingSecret(bool holding) override
+    {
+        if (holding != m_holding)
+            held += holding ? 1 : -1;
+        m_holding = holding;
+    }
+    static inline int held = 0;
+
+private:
+    bool m_holding = false;
+};
+
+// WebRTC sends through links other than loopback only.
+bool linkBesidesLoopback()
+{
+    const QList<QNetworkInterface> links = QNetworkInterface::allInterfaces();
+    return std::any_of(links.begin(), links.end(), [](const QNetworkInterface &link) {
+        return link.flags().testFlag(QNetworkInterface::IsUp) &&
+               !link.flags().testFlag(QNetworkInterface::IsLoopBack) && !link.addressEntries().isEmpty();
+    });
+}
+
+// A port of 127.0.0.1 that nobody listens on.
+quint16 freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+bool somebodyListens(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(3000);
+}
+
+// Another host, on another loopback address, on TCP and on UDP at the same port: it records whatever
+// reaches it.
+class OtherHost {
+public:
+    bool start()
+    {
+        const QHostAddress address(QStringLiteral("127.0.0.2"));
+        if (!m_tcp.listen(address, 0) || !m_udp.bind(address, m_tcp.serverPort()))
+            return false;
+        QObject::connect(&m_tcp, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+                seen << QStringLiteral("a TCP connection");
+                QObject::connect(socket, &QIODevice::readyRead, [this, socket] {
+                    seen << QString::fromLatin1(socket->readAll().left(200));
+                });
+            }
+        });
+        QObject::connect(&m_udp, &QUdpSocket::readyRead, [this] {
+            while (m_udp.hasPendingDatagrams())
+                seen << QStringLiteral("a UDP datagram of %1 bytes")
+                            .arg(m_udp.receiveDatagram().data().size());
+        });
+        return true;
+    }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.2:%1").arg(m_tcp.serverPort()); }
+
+    QStringList seen;
+
+private:
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+};
+
 } // namespace
 
 class TestEngineHost : public QObject {
@@ -75,6 +191,11 @@ private slots:
     void hostKilledMidOrderThenRetrySucceeds();
     void hostCannotStart_data();
     void hostCannotStart();
+    void pageReachesNothingButTheService();
+    void channelCannotBeOpenedAgain();
+    void environmentKeepsTheEngineClosed();
+    void oversizedMessages();
+    void heldUntilTheHostHasEnded();
 
 private:
     std::unique_ptr<WizardFixture> wizardOnSetup(const QString &hostAndPort, EngineHostStarter &starter);
@@ -273,6 +394,178 @@ void TestEngineHost::hostCannotStart()
     QCOMPARE(f->browsersMade, 2);
     QTRY_VERIFY_WITH_TIMEOUT(runningHosts().isEmpty(), MachineWaitMs);
     QVERIFY(loadedEngineModule().isEmpty());
+}
+
+void TestEngineHost::pageReachesNothingButTheService()
+{
+    // The service's own form page carries a hostile script: once the password is in, it sends it to
+    // another host by every route a page has (see the stand-in's --leak-to). Nothing reaches that host,
+    // on TCP or UDP, and the order goes through. (WebRTC is tried for real only where the machine has a
+    // link besides loopback: tests/support/with-network-link makes one for tst_enginehost.link.)
+    if (qEnvironmentVariableIntValue("TAVIK_NETWORK_LINK") == 1)
+        QVERIFY2(linkBesidesLoopback(), "with-network-link made no link");
+    else if (!linkBesidesLoopback())
+        qInfo("no link besides loopback: WebRTC has nothing to send through here");
+    OtherHost other;
+    QVERIFY(other.start());
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--leak-to"), other.hostAndPort()}));
+    EngineHostStarter starter(HostProgram, {ModuleFile});
+    auto f = wizardOnSetup(service.hostAndPort(), starter);
+    f->click(Button::Continue);
+    QVERIFY2(f->messageBox.asked.isEmpty(), qPrintable(f->messageBox.asked.value(0).title));
+    QVERIFY(f->state().orderAccepted);
+    const QList<QJsonObject> orders = service.orders();
+    QCOMPARE(orders.size(), 1);
+    checkOrder(orders[0]);
+
+    // The script ran, with the password filled in, and tried every route without an error.
+    const QString log = service.requestLog();
+    QVERIFY2(log.contains(QLatin1String("GET /version1.0.0/leak-tried/img+fetch+script+style+prefetch+"
+                                        "preconnect+eventsource+websocket+worker+serviceworker+webrtc ")),
+             qPrintable(log));
+    // No service worker was even fetched from the site.
+    QVERIFY2(!log.contains(QLatin1String("leak-worker.js")), qPrintable(log));
+    // Routes that would act late (a worker's fetch, WebRTC's gathering) get time to act.
+    QTest::qWait(3000);
+    QCOMPARE(other.seen, QStringList());
+}
+
+void TestEngineHost::channelCannotBeOpenedAgain()
+{
+    // Another process of the user (this test is one) cannot open the host's end of the channel through
+    // /proc: not while the host starts, not once its engine runs. Its input is empty, its output is not
+    // the channel.
+    HostedBrowser browser(HostProgram, {ModuleFile});
+    const qint64 host = browser.processId();
+    QVERIFY(host > 0);
+    int channel = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((channel = channelOf(host)) >= 3, MachineWaitMs);
+    for (const char *when : {"while starting", "once running"}) {
+        if (qstrcmp(when, "once running") == 0) {
+            QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+            QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
+        }
+        const QString fd = QStringLiteral("/proc/%1/fd/").arg(host);
+        const QByteArray path = QFile::encodeName(fd + QString::number(channel));
+        // Root may look at the descriptors of a process that is not dumpable; others may not even look.
+        if (::geteuid() == 0) {
+            QCOMPARE(linkTarget(fd + QString::number(channel)).left(7), QByteArray("socket:"));
+            QCOMPARE(linkTarget(fd + QStringLiteral("0")), QByteArray("/dev/null"));
+        }
+        for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR}) {
+            const int opened = ::open(path.constData(), flags | O_CLOEXEC);
+            if (opened >= 0)
+                ::close(opened);
+            QVERIFY2(opened < 0, when);
+            QVERIFY2(errno == ENXIO || errno == EACCES, qPrintable(qt_error_string(errno)));
+        }
+    }
+}
+
+void TestEngineHost::environmentKeepsTheEngineClosed()
+{
+    // The user's environment asks the engine for debugging ports and to take any certificate: the host
+    // never sees either, and no port opens.
+    const quint16 debugging = freePort();
+    const quint16 flagged = freePort();
+    QVERIFY(debugging && flagged && debugging != flagged);
+    const QByteArray flagsBefore = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const auto restore = qScopeGuard([&flagsBefore] {
+        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+        if (flagsBefore.isNull())
+            qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        else
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flagsBefore);
+    });
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray::number(debugging));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=" + QByteArray::number(flagged) +
+                                              " --ignore-certificate-errors " + flagsBefore);
+    HostedBrowser browser(HostProgram, {ModuleFile});
+    QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+    QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
+    // A page loaded, so that every helper the engine starts for one runs.
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start());
+    browser.navigate2(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == 4 && !browser.busy(), MachineWaitMs);
+    QVERIFY(browser.elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
+
+    QVERIFY(!somebodyListens(debugging));
+    QVERIFY(!somebodyListens(flagged));
+    for (const qint64 pid : familyOf(browser.processId())) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            const QByteArray line = cmdline.readAll();
+            QVERIFY2(!line.contains("remote-debugging") && !line.contains("ignore-certificate"),
+                     line.constData());
+        }
+        // Only root reads the environment of a process that is not dumpable.
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly)) {
+            const QByteArray variables = environ.readAll();
+            QVERIFY2(!variables.contains("QTWEBENGINE_REMOTE_DEBUGGING") &&
+                         !variables.contains("ignore-certificate"),
+                     qPrintable(QStringLiteral("process %1").arg(pid)));
+        }
+    }
+}
+
+void TestEngineHost::oversizedMessages()
+{
+    // A value whose message would be longer than a line may be is refused by the host, which goes on
+    // serving.
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
+    QVERIFY(service.start({QStringLiteral("--huge-item1=%1").arg(engine::MaxLineBytes + 1024)}));
+    {
+        HostedBrowser browser(HostProgram, {ModuleFile});
+        QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+        browser.navigate2(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == 4 && !browser.busy(), MachineWaitMs);
+        QCOMPARE(browser.elementValue(QStringLiteral("Item1")), std::nullopt);
+        QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
+        QVERIFY(browser.elementValue(QStringLiteral("Item3"))
+                    .value_or(QString())
+                    .startsWith(QLatin1String("TVK-")));
+    }
+
+    // A host that sends a line without end, longer than any line may be, is taken for lost and ended.
+    const QString flooding = m_dir.filePath(QStringLiteral("flooding-host"));
+    QFile script(flooding);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/bash\nhead -c 40000000 /dev/zero | tr '\\0' x >&\"${1#--channel=}\"\nexec sleep 600\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    HostedBrowser browser(flooding, {ModuleFile});
+    const qint64 pid = browser.processId();
+    QTRY_COMPARE_WITH_TIMEOUT(browser.phase(), HostedBrowser::Phase::Lost, MachineWaitMs);
+    QVERIFY2(browser.detail().contains(QLatin1String("16 MiB")), qPrintable(browser.detail()));
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), MachineWaitMs);
+}
+
+void TestEngineHost::heldUntilTheHostHasEnded()
+{
+    // The program's guard is held from a host's start until that host has ended, not merely until the
+    // wizard let it go: the wizard holds the channel to it until then.
+    HostChannel::setHoldWhileRunning([] { return std::make_unique<CountingGuard>(); });
+    const auto noHold = qScopeGuard([] { HostChannel::setHoldWhileRunning({}); });
+    auto *browser = new HostedBrowser(HostProgram, {ModuleFile});
+    QCOMPARE(CountingGuard::held, 1);
+    QVERIFY(browser->waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+    QCOMPARE(browser->phase(), HostedBrowser::Phase::Ready);
+    const qint64 host = browser->processId();
+    delete browser;
+    // Let go, the host is still there (no event has been handled since, so nobody has collected it).
+    QVERIFY(processExists(host));
+    QCOMPARE(CountingGuard::held, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(CountingGuard::held, 0, MachineWaitMs);
+    QVERIFY(!processExists(host));
+
+    // A host that never starts holds nothing afterwards.
+    HostedBrowser nowhere(m_dir.filePath(QStringLiteral("nowhere/tavik-engine-host")), {ModuleFile});
+    QTRY_COMPARE_WITH_TIMEOUT(nowhere.phase(), HostedBrowser::Phase::Lost, MachineWaitMs);
+    QCOMPARE(CountingGuard::held, 0);
 }
 
 QTEST_MAIN(TestEngineHost)

@@ -4,7 +4,8 @@
 // settings, not in the environment or command line of the wizard or of any of its engine's helpers, and
 // no renderer that held the filled form is left. From the setup page on the wizard is not dumpable, so a
 // crash writes no core file; before it, on a machine that writes core files, a crash does write one, and
-// it holds what the user typed; after a normal end the wizard is dumpable again.
+// it holds what the user typed; after a normal end, once its engine's hosts are gone too, the wizard is
+// dumpable again.
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "wizardprocess.h"
@@ -221,7 +222,8 @@ void TestPasswordTrace::leavesNoTrace()
         }
     }
 
-    // The end: a crash writes no core file; a normal end makes the process dumpable again first.
+    // The end: a crash writes no core file; a normal end makes the process dumpable again once
+    // everything, the engine's hosts last, is gone.
     if (ending == QLatin1String("crash")) {
         wizard.sendSignal(SIGABRT);
         QVERIFY(wizard.waitForExit());

@@ -13,8 +13,8 @@
 // the controls the user can reach), "browser" (the hidden page's loads: busy or not, and how many have
 // started), "accepted" (the service confirmed the order), "capture", "tray",
 // "message" (an open message box with its buttons), "released" (the wizard let its browser go), "quit"
-// (the application is leaving its loop), "left loop" and "exited" (everything is destroyed; with the
-// process's dumpable setting).
+// (the application is leaving its loop), "left loop" and "exited" (everything is destroyed, the
+// application object and the engine hosts it ended last among it; with the process's dumpable setting).
 // Lines on standard input: "session-end" makes the application ask the wizard to save its data as the
 // session manager does when the desktop is logging out; "ping" is answered with "pong" by the event
 // loop that runs (a message box's too); "dumpable" is answered with the process's dumpable setting.
@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -201,19 +202,20 @@ int main(int argc, char *argv[])
 
     // As the program starts: no arguments reach the toolkit, and the wizard decides when it ends.
     int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
+    // Gone before "exited" is said: the hosts the wizard let go end with it at the latest.
+    auto app = std::make_unique<QApplication>(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavik Wizard"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say({{"event", "quit"}}); });
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [] { say({{"event", "quit"}}); });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    auto input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending] {
+    QObject::connect(input.get(), &QSocketNotifier::activated, [&input, &pending] {
         char chunk[256];
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n <= 0) {
-            input.setEnabled(false);
+            input->setEnabled(false);
             return;
         }
         pending.append(chunk, qsizetype(n));
@@ -253,9 +255,11 @@ int main(int argc, char *argv[])
         }
         Reporter reporter(wizard);
         wizard.show();
-        const int status = app.exec();
+        const int status = app->exec();
         say({{"event", "left loop"}, {"status", status}});
     }
+    input.reset();
+    app.reset();
     say({{"event", "exited"}, {"dumpable", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)}});
     return 0;
 }

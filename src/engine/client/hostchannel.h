@@ -3,11 +3,17 @@
 #pragma once
 
 #include "engine/protocol.h"
+#include "platform/services.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QProcess;
+class QSocketNotifier;
 
 namespace tavik {
 
@@ -26,19 +32,37 @@ public:
     // Ends the host at once; ended() follows.
     void kill();
 
+    // What the host's environment holds of `wizard`'s: what it needs to run and to reach the service
+    // (display, session, locale, folders, proxies, the sandbox switch), and nothing that would open the
+    // engine to others (a debugging port, switches of the user's for the engine).
+    static QProcessEnvironment hostEnvironment(const QProcessEnvironment &wizard);
+    // A guard held for the program from each host's start until it has ended: the host holds the
+    // password while it runs, and the wizard must not be readable while it could read the channel.
+    // Process-wide, as what it guards is; none by default.
+    static void setHoldWhileRunning(std::function<std::unique_ptr<SecretGuard>()> makeGuard);
+
 signals:
     // One message of the host. A listener may delete the channel from here: no further message of
     // the same read is delivered then.
     void received(const engine::HostMessage &message);
-    // The host ended, or could not be started; `why` says which.
+    // The host ended, or could not be started, or broke the protocol; `why` says which.
     void ended(const QString &why);
 
 private:
-    void onOutput();
+    void onReadable();
+    void onWritable();
     void onFinished();
+    // Closes the wizard's end: the host reads the end of its input and ends.
+    void closeChannel();
+    void lose(const QString &why);
 
     QProcess *m_process = nullptr;
-    QByteArray m_input;
+    int m_channel = -1;
+    QSocketNotifier *m_reader = nullptr;
+    QSocketNotifier *m_writer = nullptr;
+    engine::LineBuffer m_input;
+    QByteArray m_output;
+    bool m_ended = false;
 };
 
 } // namespace tavik

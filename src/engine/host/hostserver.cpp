@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tavik {
@@ -13,10 +15,18 @@ using engine::HostMessage;
 using engine::Operation;
 using engine::Request;
 
-HostServer::HostServer(int input, int output)
-    : m_input(input), m_output(output), m_reader(input, QSocketNotifier::Read)
+HostServer::HostServer(int channel) : m_channel(channel), m_reader(channel, QSocketNotifier::Read)
 {
     connect(&m_reader, &QSocketNotifier::activated, this, &HostServer::onInput);
+}
+
+HostServer::~HostServer()
+{
+    // The requests still queued may hold what the user typed.
+    for (engine::Request &request : m_requests) {
+        if (request.value.isDetached())
+            request.value.fill(QChar(0));
+    }
 }
 
 bool HostServer::start(const QStringList &moduleFiles)
@@ -39,7 +49,7 @@ bool HostServer::start(const QStringList &moduleFiles)
 void HostServer::onInput()
 {
     char chunk[65536];
-    const ssize_t got = ::read(m_input, chunk, sizeof chunk);
+    const ssize_t got = ::read(m_channel, chunk, sizeof chunk);
     if (got < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (got <= 0) {
@@ -48,8 +58,17 @@ void HostServer::onInput()
         QCoreApplication::quit();
         return;
     }
-    m_buffer.append(chunk, got);
-    m_requests.append(engine::takeRequests(m_buffer));
+    const bool fits = m_buffer.append(chunk, got);
+    ::explicit_bzero(chunk, size_t(got));
+    if (!fits) {
+        // No wizard sends that: whoever does is not one.
+        m_reader.setEnabled(false);
+        QCoreApplication::quit();
+        return;
+    }
+    QByteArray lines = m_buffer.takeLines();
+    m_requests.append(engine::takeRequests(lines));
+    engine::wipe(lines);
     serve();
 }
 
@@ -63,7 +82,7 @@ void HostServer::serve()
     m_serving = false;
 }
 
-void HostServer::answer(const Request &request)
+void HostServer::answer(Request request)
 {
     m_current = request.id;
     switch (request.operation) {
@@ -80,9 +99,13 @@ void HostServer::answer(const Request &request)
     case Operation::Value:
         send(HostMessage::answer(request.id, m_browser->elementValue(request.name)));
         return;
-    case Operation::Set:
+    case Operation::Set: {
         send(HostMessage::answer(request.id, m_browser->setElementValue(request.name, request.value)));
+        // The request's copy of the value goes now; the page has its own.
+        if (request.value.isDetached())
+            request.value.fill(QChar(0));
         return;
+    }
     case Operation::Click:
         send(HostMessage::answer(request.id, m_browser->click(request.name)));
         return;
@@ -102,19 +125,26 @@ void HostServer::sendState()
 
 void HostServer::send(const HostMessage &message)
 {
-    const QByteArray line = engine::encode(message);
+    QByteArray line = engine::encode(message);
+    // A value too long for the channel is refused: the read answers null, as for no value at all.
+    if (line.size() > engine::MaxLineBytes) {
+        engine::wipe(line);
+        line = engine::encode(HostMessage::answer(message.id, std::optional<QString>()));
+    }
     qsizetype done = 0;
     while (done < line.size()) {
-        const ssize_t wrote = ::write(m_output, line.constData() + done, size_t(line.size() - done));
+        const ssize_t wrote =
+            ::send(m_channel, line.constData() + done, size_t(line.size() - done), MSG_NOSIGNAL);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
             // Nobody reads any more: the wizard is gone.
             QCoreApplication::quit();
-            return;
+            break;
         }
         done += wrote;
     }
+    engine::wipe(line);
 }
 
 } // namespace tavik

@@ -1,5 +1,6 @@
 #include "platform/qt/qtplatform.h"
 
+#include "engine/client/hostchannel.h"
 #include "engine/client/hostedbrowser.h"
 #include "platform/linux/secretguard.h"
 #include "platform/qt/qtservices.h"
@@ -83,6 +84,10 @@ struct QtPlatform::Services {
 
 QtPlatform::QtPlatform() : m_services(std::make_unique<Services>())
 {
+    // A host the wizard let go may still run after the wizard is gone; until it has ended, the process
+    // holds the channel to it and the freed copies of what crossed it, so it stays not dumpable: nobody
+    // traces it to speak to a host that holds the password.
+    HostChannel::setHoldWhileRunning([] { return std::make_unique<ProcessSecretGuard>(); });
     m_platform.messageBox = &m_services->messageBox;
     m_platform.clipboard = m_services->clipboard.get();
     m_platform.settings = &m_services->settings;
