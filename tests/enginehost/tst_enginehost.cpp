@@ -11,6 +11,7 @@
 #include "support/standinservice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -193,6 +194,8 @@ private slots:
     void hostCannotStart();
     void pageReachesNothingButTheService();
     void channelCannotBeOpenedAgain();
+    void environmentIsAnAllowlist_data();
+    void environmentIsAnAllowlist();
     void environmentKeepsTheEngineClosed();
     void oversizedMessages();
     void heldUntilTheHostHasEnded();
@@ -463,6 +466,46 @@ void TestEngineHost::channelCannotBeOpenedAgain()
     }
 }
 
+void TestEngineHost::environmentIsAnAllowlist_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    // What the host's environment holds of it: the same value, another one, or nothing (a null text).
+    QTest::addColumn<QString>("passed");
+    for (const char *kept : {"DISPLAY", "XDG_RUNTIME_DIR", "LANG", "LC_ALL", "https_proxy", "NO_PROXY",
+                             "SSL_CERT_FILE", "QTWEBENGINE_DISABLE_SANDBOX", "ASAN_OPTIONS"})
+        QTest::newRow(kept) << kept << "v"
+                            << "v";
+    for (const char *dropped : {"QTWEBENGINE_REMOTE_DEBUGGING", "QTWEBENGINE_CHROMIUM_FLAGS", "LD_PRELOAD",
+                                "LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QTWEBENGINEPROCESS_PATH", "BROWSER"})
+        QTest::newRow(dropped) << dropped << "v" << QString();
+    QTest::newRow("the engine's switches, without the sandbox's")
+        << "QTWEBENGINE_CHROMIUM_FLAGS"
+        << "--ignore-certificate-errors --remote-debugging-port=9333" << QString();
+    QTest::newRow("the sandbox switched off among the engine's switches")
+        << "QTWEBENGINE_CHROMIUM_FLAGS"
+        << "--disable-gpu --no-sandbox" << QString();
+    QTest::newRow("the platform is the host's own") << "QT_QPA_PLATFORM"
+                                                    << "xcb"
+                                                    << "offscreen";
+}
+
+void TestEngineHost::environmentIsAnAllowlist()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, passed);
+    QProcessEnvironment wizard;
+    wizard.insert(variable, value);
+    const QProcessEnvironment host = HostChannel::hostEnvironment(wizard);
+    QCOMPARE(host.value(variable, QString()), passed);
+    QCOMPARE(host.contains(variable), !passed.isNull());
+    // The user's decision to run the engine without its sandbox reaches it, in the host's own words.
+    const bool noSandbox = value.contains(QLatin1String("--no-sandbox"));
+    if (variable != QLatin1String("QTWEBENGINE_DISABLE_SANDBOX"))
+        QCOMPARE(host.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")), noSandbox);
+}
+
 void TestEngineHost::environmentKeepsTheEngineClosed()
 {
     // The user's environment asks the engine for debugging ports and to take any certificate: the host
@@ -522,7 +565,10 @@ void TestEngineHost::oversizedMessages()
         QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
         browser.navigate2(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == 4 && !browser.busy(), MachineWaitMs);
+        QElapsedTimer took;
+        took.start();
         QCOMPARE(browser.elementValue(QStringLiteral("Item1")), std::nullopt);
+        qInfo("the read of a value too long for a line was refused after %lld ms", took.elapsed());
         QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
         QVERIFY(browser.elementValue(QStringLiteral("Item3"))
                     .value_or(QString())
@@ -537,9 +583,12 @@ void TestEngineHost::oversizedMessages()
         "#!/bin/bash\nhead -c 40000000 /dev/zero | tr '\\0' x >&\"${1#--channel=}\"\nexec sleep 600\n");
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    QElapsedTimer took;
+    took.start();
     HostedBrowser browser(flooding, {ModuleFile});
     const qint64 pid = browser.processId();
     QTRY_COMPARE_WITH_TIMEOUT(browser.phase(), HostedBrowser::Phase::Lost, MachineWaitMs);
+    qInfo("a host sending a line without end was lost after %lld ms", took.elapsed());
     QVERIFY2(browser.detail().contains(QLatin1String("16 MiB")), qPrintable(browser.detail()));
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), MachineWaitMs);
 }

@@ -29,12 +29,14 @@ constexpr int ReadsPerWake = 16;
 // What the host takes from the wizard's environment, by name and by prefix.
 const char *const PassedVariables[] = {
     "HOME", "USER", "LOGNAME", "PATH", "TMPDIR", "TZ", "LANG", "LANGUAGE",
-    // The session: the host draws offscreen, but the engine may still ask the desktop (fonts, proxies).
+    // The session: the host draws offscreen, but the engine still asks the desktop (fonts, and the
+    // proxies of the desktop's settings, which it finds by the desktop's name).
     "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "FONTCONFIG_FILE",
-    "FONTCONFIG_PATH",
+    "FONTCONFIG_PATH", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+    "KDE_SESSION_VERSION", "KDEHOME",
     // The network's proxies, as the wizard would use them.
-    "http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-    "FTP_PROXY", "ALL_PROXY", "NO_PROXY",
+    "http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "auto_proxy", "HTTP_PROXY",
+    "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY", "SOCKS_SERVER", "SOCKS_VERSION",
     // Where the system's certificates are, for the service's own certificate.
     "SSL_CERT_DIR", "SSL_CERT_FILE",
     // Where the engine finds its own files, and the user's decision about its sandbox.
