@@ -27,6 +27,8 @@ bool StandInService::start(const QStringList &switches)
     QStringList args = {
         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ready-file"),      ready,
         QStringLiteral("--log"),  logPath(),           QStringLiteral("--exit-with-parent")};
+    if (m_host != QLatin1String("127.0.0.1"))
+        args += {QStringLiteral("--host"), m_host, QStringLiteral("--allow-remote")};
     args += switches;
     m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("requests.txt")));
     m_process.start(m_binary, args);

@@ -12,7 +12,11 @@ namespace tavik::test {
 
 class StandInService {
 public:
-    explicit StandInService(const QString &binary) : m_binary(binary) {}
+    // Listens on `host` (loopback unless told otherwise).
+    explicit StandInService(const QString &binary, const QString &host = QStringLiteral("127.0.0.1"))
+        : m_binary(binary), m_host(host)
+    {
+    }
     ~StandInService() { stop(); }
 
     // Starts on a free port, with its order log and what it writes about requests in a folder of its
@@ -22,7 +26,7 @@ public:
     bool stop();
     bool isRunning() const { return m_port > 0 && m_process.state() == QProcess::Running; }
     int port() const { return m_port; }
-    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString hostAndPort() const { return m_host + QStringLiteral(":%1").arg(m_port); }
     // The order log: one record per order, in the order they were logged, or its bytes as written.
     QString logPath() const { return m_dir.filePath(QStringLiteral("orders.jsonl")); }
     QList<QJsonObject> orders() const;
@@ -36,6 +40,7 @@ public:
 
 private:
     QString m_binary;
+    QString m_host;
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;

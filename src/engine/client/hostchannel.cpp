@@ -34,6 +34,8 @@ const char *const PassedVariables[] = {
     "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "FONTCONFIG_FILE",
     "FONTCONFIG_PATH", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
     "KDE_SESSION_VERSION", "KDEHOME",
+    // Where GNOME's settings are kept (its proxy among them), when not in the user's usual database.
+    "GSETTINGS_BACKEND",
     // The network's proxies, as the wizard would use them.
     "http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "auto_proxy", "HTTP_PROXY",
     "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY", "SOCKS_SERVER", "SOCKS_VERSION",

@@ -1,7 +1,9 @@
 #include "enginebrowser.h"
 #include "hiddenpage.h"
 #include "loadfailure.h"
+#include "proxysettings.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -102,6 +104,8 @@ constexpr char ClickElement[] = R"JS(
 EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
 {
     const DumpableWhileStarting sandboxable;
+    // Read once the engine starts: the engine takes its switches then.
+    applyDesktopProxy();
     // The engine expects the application's shared OpenGL context that its start-up step makes; without
     // it Qt 6.4 dereferences a null context while starting. The step does nothing the second time.
     QtWebEngineCore::initialize();
@@ -120,9 +124,14 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &EngineBrowser::onLoadFinished);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &EngineBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &EngineBrowser::onRenderProcessGone);
+    // Nobody can answer a proxy's login here: the load fails, and the wizard says why.
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &, QAuthenticator *, const QString &proxyHost) {
+                m_problems.proxyLogin = proxyHost;
+            });
     connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
         if (!m_certificates.decide(error, m_page && m_page->isOnSite(error.url())))
-            m_certificateProblem = error.description();
+            m_problems.certificate = error.description();
     });
 
     // The engine must be gone before the application object; whoever owns this Browser may outlive it.
@@ -257,7 +266,7 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadFailedStatus:
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-        m_failureCause = describeLoadFailure(info, m_certificateProblem);
+        m_failureCause = describeLoadFailure(info, m_problems);
         if (info.isErrorPage())
             m_failureTitle.clear();
         else
@@ -271,7 +280,7 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
         break;
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_failureCause.clear();
-        m_certificateProblem.clear();
+        m_problems = LoadProblems();
         break;
     }
 }

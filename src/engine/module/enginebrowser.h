@@ -2,6 +2,7 @@
 #pragma once
 
 #include "certificatepolicy.h"
+#include "loadfailure.h"
 #include "platform/browser.h"
 
 #include <QList>
@@ -70,8 +71,8 @@ private:
     // place; the page then reads as titled with this text, as an error page would.
     QString m_failureTitle;
     QString m_failureCause;
-    QString m_certificateProblem; // the engine's words for a certificate refused during this load
-    int m_notifying = 0;          // depth of stateChanged() emissions in progress
+    LoadProblems m_problems; // what went wrong on the way during this load
+    int m_notifying = 0;     // depth of stateChanged() emissions in progress
 };
 
 } // namespace tavik

@@ -50,9 +50,15 @@ const QString CheckProxy = QStringLiteral(
 } // namespace
 
 QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, const QString &errorString,
-                            const QString &certificateProblem)
+                            const LoadProblems &problems)
 {
     const QString host = hostOf(url);
+    // A proxy that asked for a login ends the load with one error or another: the login is the cause.
+    if (!problems.proxyLogin.isEmpty())
+        return QStringLiteral("The proxy server %1 asked for a user name and password to reach %2, and none "
+                              "that it accepted was given.\n\nCheck the proxy's user name and password with "
+                              "the network's administrator.")
+            .arg(problems.proxyLogin, host);
     if (httpStatus) {
         if (errorCode == 407)
             return QStringLiteral("The proxy server asked for a user name and password to reach %1, and "
@@ -67,7 +73,7 @@ QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, con
                              ? QString::number(errorCode)
                              : errorString + QStringLiteral(", ") + QString::number(errorCode);
     if (errorCode >= CertificateFirst && errorCode <= CertificateLast) {
-        const QString problem = certificateProblem.isEmpty() ? code : certificateProblem;
+        const QString problem = problems.certificate.isEmpty() ? code : problems.certificate;
         return QStringLiteral("The certificate of %1 was not accepted: %2\n\nCheck that the computer's date "
                               "and time are right. On a network that inspects encrypted connections (a "
                               "company's), its root certificate must be installed into the system's "
@@ -136,7 +142,7 @@ QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, con
     }
 }
 
-QString describeLoadFailure(const QWebEngineLoadingInfo &info, const QString &certificateProblem)
+QString describeLoadFailure(const QWebEngineLoadingInfo &info, const LoadProblems &problems)
 {
     // The engine's network errors are negative; an HTTP status it reports as a failure is positive (and
     // its text is the engine's error page template, nothing to show).
@@ -144,7 +150,7 @@ QString describeLoadFailure(const QWebEngineLoadingInfo &info, const QString &ce
     // The resolver's own errors (-800 and below) all come to a name that could not be found.
     const int code =
         info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain ? int(NameNotResolved) : info.errorCode();
-    return describeLoadFailure(info.url(), code, http, info.errorString(), certificateProblem);
+    return describeLoadFailure(info.url(), code, http, info.errorString(), problems);
 }
 
 } // namespace tavik

@@ -9,11 +9,17 @@ class QWebEngineLoadingInfo;
 
 namespace tavik {
 
-// The engine's verdict on a failed load (its network error code and text). `certificateProblem` is
-// the engine's description of a certificate it refused during that load, if any.
-QString describeLoadFailure(const QWebEngineLoadingInfo &info, const QString &certificateProblem);
+// What else went wrong during the load, as the engine told it on the way.
+struct LoadProblems {
+    QString certificate; // the engine's description of a certificate it refused
+    QString proxyLogin;  // the proxy that asked for a user name and password
+};
+
+// The engine's verdict on a failed load (its network error code and text), and what went wrong on the
+// way.
+QString describeLoadFailure(const QWebEngineLoadingInfo &info, const LoadProblems &problems);
 // The same from the parts: the engine's network error code (negative), or an HTTP status (positive).
 QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, const QString &errorString,
-                            const QString &certificateProblem);
+                            const LoadProblems &problems);
 
 } // namespace tavik
