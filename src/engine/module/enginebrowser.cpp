@@ -344,8 +344,16 @@ std::optional<QVariant> EngineBrowser::evaluateOnElement(const char *body, const
                                                          const QString &value)
 {
     const QJsonArray args{name, value};
-    const QString argsText = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
-    return evaluate(QString::fromLatin1(ElementScript).arg(QLatin1String(body), argsText));
+    QByteArray argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    QString script = QString::fromLatin1(ElementScript).arg(QLatin1String(body), QString::fromUtf8(argsJson));
+    const std::optional<QVariant> result = evaluate(script);
+    // The script's text carried the value written (the password among them): overwritten before it is
+    // freed, where this copy is the only one. The engine keeps copies of its own.
+    if (argsJson.isDetached())
+        argsJson.fill('\0');
+    if (script.isDetached())
+        script.fill(QChar(0));
+    return result;
 }
 
 std::optional<QString> EngineBrowser::documentTitle()
