@@ -1,6 +1,7 @@
 // One run of the engine's costs, printed as one JSON object: wall-clock milliseconds of each step and
 // the memory (kB) of this process and of all the engine's processes below it.
 #include "engine/moduleloader.h"
+#include "support/browsercalls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,11 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+using tavik::test::clickOn;
+using tavik::test::titleOf;
+using tavik::test::valueOf;
+using tavik::test::writeInto;
 
 namespace {
 
@@ -37,7 +43,9 @@ bool waitForLoad(tavik::Browser *browser, bool started)
     QElapsedTimer clock;
     clock.start();
     bool sawBusy = started;
-    auto complete = [&] { return browser->readyState() == 4 && !browser->busy(); };
+    auto complete = [&] {
+        return browser->readyState() == Browser::ReadyState::Complete && !browser->busy();
+    };
     while (!(sawBusy && complete())) {
         if (clock.elapsed() > 60000)
             return false;
@@ -143,7 +151,7 @@ int main(int argc, char **argv)
         }
 
         clock.restart();
-        browser->navigate2(address, 0);
+        browser->navigate(address);
         const bool first = waitForLoad(browser, browser->busy());
         out[QStringLiteral("first_load_ms")] = clock.nsecsElapsed() / 1e6;
         out[QStringLiteral("create_and_first_load_ms")] =
@@ -151,14 +159,14 @@ int main(int argc, char **argv)
         recordMemory(out, QStringLiteral("loaded"));
 
         clock.restart();
-        browser->navigate2(address, 0);
+        browser->navigate(address);
         const bool second = waitForLoad(browser, browser->busy());
         out[QStringLiteral("second_load_ms")] = clock.nsecsElapsed() / 1e6;
 
         std::vector<double> later;
         for (int i = 0; i < 9; ++i) {
             clock.restart();
-            browser->navigate2(address, 0);
+            browser->navigate(address);
             waitForLoad(browser, browser->busy());
             later.push_back(clock.nsecsElapsed() / 1e6);
         }
@@ -168,22 +176,22 @@ int main(int argc, char **argv)
         std::vector<double> reads;
         for (int i = 0; i < 21; ++i) {
             clock.restart();
-            browser->elementValue(QStringLiteral("Item1"));
+            valueOf(*browser, QStringLiteral("Item1"));
             reads.push_back(clock.nsecsElapsed() / 1e6);
         }
         std::nth_element(reads.begin(), reads.begin() + 10, reads.end());
         out[QStringLiteral("value_read_ms")] = reads[10];
 
         clock.restart();
-        browser->setElementValue(QStringLiteral("Item4"), QStringLiteral("someone@example.com"));
-        browser->setElementValue(QStringLiteral("Item5"), QStringLiteral("http://www.example.com/"));
-        browser->setElementValue(QStringLiteral("Item6"),
-                                 QStringLiteral("http://a.example/\r\nhttp://b.example/"));
-        browser->setElementValue(QStringLiteral("Item7"), QStringLiteral("secret"));
-        browser->click(QStringLiteral("Submit1"));
+        writeInto(*browser, QStringLiteral("Item4"), QStringLiteral("someone@example.com"));
+        writeInto(*browser, QStringLiteral("Item5"), QStringLiteral("http://www.example.com/"));
+        writeInto(*browser, QStringLiteral("Item6"),
+                  QStringLiteral("http://a.example/\r\nhttp://b.example/"));
+        writeInto(*browser, QStringLiteral("Item7"), QStringLiteral("secret"));
+        clickOn(*browser, QStringLiteral("Submit1"));
         const bool submitted = waitForLoad(browser, false);
         out[QStringLiteral("fill_and_submit_ms")] = clock.nsecsElapsed() / 1e6;
-        out[QStringLiteral("answer_title")] = browser->documentTitle().value_or(QStringLiteral("<none>"));
+        out[QStringLiteral("answer_title")] = titleOf(*browser).value_or(QStringLiteral("<none>"));
         recordMemory(out, QStringLiteral("submitted"));
 
         clock.restart();

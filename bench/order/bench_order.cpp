@@ -7,6 +7,7 @@
 // it also says on standard error when each form had loaded and when the host was handed out.
 #include "engine/client/hostedbrowser.h"
 #include "engine/moduleloader.h"
+#include "support/browsercalls.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -20,21 +21,26 @@
 #include <cstdio>
 #include <memory>
 
+using tavik::test::clickOn;
+using tavik::test::titleOf;
+using tavik::test::valueOf;
+using tavik::test::writeInto;
+
 namespace {
 
 // Wakes on the browser's own notifications: no polling.
 bool waitForLoad(tavik::Browser *browser)
 {
     const QDeadlineTimer deadline(60000);
-    bool started = !(browser->readyState() == 4 && !browser->busy());
-    while (!(started && browser->readyState() == 4 && !browser->busy())) {
+    bool started = !(browser->readyState() == Browser::ReadyState::Complete && !browser->busy());
+    while (!(started && browser->readyState() == Browser::ReadyState::Complete && !browser->busy())) {
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;
         QObject::connect(browser, &tavik::Browser::stateChanged, &loop, &QEventLoop::quit);
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         loop.exec();
-        started = started || !(browser->readyState() == 4 && !browser->busy());
+        started = started || !(browser->readyState() == Browser::ReadyState::Complete && !browser->busy());
     }
     return true;
 }
@@ -50,26 +56,25 @@ bool placeOrder(tavik::Browser *browser, const QString &address)
 {
     QElapsedTimer step;
     step.start();
-    browser->navigate2(address, 0);
-    if (!waitForLoad(browser) || browser->documentTitle() != QString())
+    browser->navigate(address);
+    if (!waitForLoad(browser) || titleOf(*browser) != QString())
         return false;
     if (qEnvironmentVariableIsSet("TAVIK_BENCH_STEPS"))
         std::fprintf(stderr, "form loaded after %.1f ms\n", step.nsecsElapsed() / 1e6);
-    browser->elementValue(QStringLiteral("Item1"));
-    browser->elementValue(QStringLiteral("Item2"));
-    const std::optional<QString> id = browser->elementValue(QStringLiteral("Item3"));
+    valueOf(*browser, QStringLiteral("Item1"));
+    valueOf(*browser, QStringLiteral("Item2"));
+    const std::optional<QString> id = valueOf(*browser, QStringLiteral("Item3"));
     QString rivals;
     for (int i = 1; i <= 10; ++i)
         rivals += QStringLiteral("http://rival-%1.example/\n").arg(i);
-    const bool written =
-        browser->setElementValue(QStringLiteral("Item4"), QStringLiteral("me@my-shop.example")) &&
-        browser->setElementValue(QStringLiteral("Item5"),
-                                 QStringLiteral("http://www.my-shop.example/page.html")) &&
-        browser->setElementValue(QStringLiteral("Item6"), rivals.trimmed()) &&
-        browser->setElementValue(QStringLiteral("Item7"), QStringLiteral("secret-pass-1"));
-    if (!id || !written || !browser->click(QStringLiteral("Submit1")) || !waitForLoad(browser))
+    const bool written = writeInto(*browser, QStringLiteral("Item4"), QStringLiteral("me@my-shop.example")) &&
+                         writeInto(*browser, QStringLiteral("Item5"),
+                                   QStringLiteral("http://www.my-shop.example/page.html")) &&
+                         writeInto(*browser, QStringLiteral("Item6"), rivals.trimmed()) &&
+                         writeInto(*browser, QStringLiteral("Item7"), QStringLiteral("secret-pass-1"));
+    if (!id || !written || !clickOn(*browser, QStringLiteral("Submit1")) || !waitForLoad(browser))
         return false;
-    return browser->documentTitle() == id;
+    return titleOf(*browser) == id;
 }
 
 } // namespace

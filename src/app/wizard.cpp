@@ -32,6 +32,7 @@ Wizard::Wizard(const WizardConfig &config, const Platform &platform, QObject *pa
     m_tray = std::make_unique<TrayNotifier>(m_state.notifyData, m_state.trayShown, *m_platform.tray,
                                             windowIdentifier(m_window.get()), m_window->windowIconPicture());
     m_exchange = std::make_unique<OrderExchange>(m_config, m_state, *m_window, *this, m_platform);
+    connect(m_exchange.get(), &OrderExchange::finished, this, &Wizard::onExchangeFinished);
     wireEvents();
     new KeyboardAccess(*this); // owned by the wizard
 }
@@ -40,9 +41,9 @@ Wizard::~Wizard()
 {
     // The engine's page and profile go before the window and long before the application object; so
     // does one released but not yet deleted.
+    m_exchange.reset();
     delete m_browser.data();
     qDeleteAll(findChildren<Browser *>(Qt::FindDirectChildrenOnly));
-    m_exchange.reset();
     m_window.reset();
     // The password went with its field and the engine's page.
     if (m_platform.secrets)
@@ -316,15 +317,7 @@ void Wizard::commandContinue()
                                    w.fields[Field::Email]->text());
         w.timer->setInterval(50);
         m_state.orderAccepted = false;
-        const OrderOutcome outcome = m_exchange->exchangeOrder();
-        if (outcome == OrderOutcome::Ended || ending())
-            return;
-        if (outcome != OrderOutcome::Accepted) {
-            // The hidden page holds the form as it was filled in, password and all, in the engine's
-            // renderer: it goes now; the next order makes a fresh one.
-            releaseBrowser();
-            returnToSetup();
-        }
+        m_exchange->start();
         break;
     }
     case Page::Complete:
@@ -333,6 +326,16 @@ void Wizard::commandContinue()
     default:
         break;
     }
+}
+
+void Wizard::onExchangeFinished(OrderOutcome outcome)
+{
+    if (ending() || outcome == OrderOutcome::Accepted)
+        return;
+    // The hidden page holds the form as it was filled in, password and all, in the engine's renderer:
+    // it goes now; the next order makes a fresh one.
+    releaseBrowser();
+    returnToSetup();
 }
 
 void Wizard::commandPrevious()
@@ -404,6 +407,8 @@ bool Wizard::onCloseRequested(CloseReason reason)
 
 void Wizard::endProgram()
 {
+    // The order goes no further: nothing more is asked, read or sent.
+    m_exchange->stop();
     // An accepted order is placed at the service whatever happens now: its identification is kept
     // before anything else, as the completion would keep it, so the next start still shows it.
     if (m_state.orderAccepted && m_state.currentStep == Page::Analysing)

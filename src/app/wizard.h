@@ -44,6 +44,8 @@ public:
     void onFieldFocused(Field field);
     void onFieldFocusLost(Field field);
     void onTimerTick();
+    // The order exchange ended: accepted, the analysing page stays; otherwise back to the setup page.
+    void onExchangeFinished(OrderOutcome outcome);
 
     // --- page changes -----------------------------------------------------------------------------
     void pageChange(Page from, Page to);
@@ -58,7 +60,7 @@ public:
     // complete or has failed); the engine's module stays loaded.
     void releaseBrowser();
 
-    // True once the program is ending; handlers that return from a nested wait must stop.
+    // True once the program is ending; a handler that returns from a message box must stop.
     bool ending() const;
 
 private:

@@ -4,8 +4,15 @@
 
 #include "model/config.h"
 #include "model/wizardstate.h"
+#include "order/connectioncause.h"
 #include "platform/platform.h"
 #include "window/wizardwindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 namespace tavik {
 
@@ -18,7 +25,7 @@ public:
     virtual BrowserProblem browserProblem() const = 0;
 };
 
-enum class OrderOutcome { Accepted, Outdated, Cancelled, Ended };
+enum class OrderOutcome { Accepted, Outdated, Cancelled };
 
 // How many characters of a value from the service a message or the caption shows at most: far more than
 // any real identification or version, which users copy from there whole, and few enough that a message
@@ -29,31 +36,74 @@ inline constexpr int ShownValueLength = 2000;
 // whole value.
 QString shownValue(const QString &value);
 
-class OrderExchange {
+// The exchange runs as a machine of states, one browser operation at a time: each state starts one and
+// the browser's signal with its result moves it on. Nothing waits inside a call; the user's Cancel and
+// the program's end stop it from outside (stop()).
+class OrderExchange : public QObject {
+    Q_OBJECT
 public:
-    // How long loading the form page may take before it counts as a failed connection. Once the order
-    // is sent its answer is waited for as long as the user lets the wizard wait: an answer given up on
-    // would be an order placed and never shown.
+    enum class State {
+        Idle,
+        Navigating,     // the form page loads
+        FormTitle,      // its title is read: a titled page is not the form
+        ReadingValues,  // Item1 to Item3
+        Writing,        // Item4 to Item7
+        Clicking,       // Submit1
+        AwaitingAnswer, // the submission's answer loads
+        AnswerTitle,    // its title is compared with the identification
+        Asking,         // a message box is open
+    };
+    Q_ENUM(State)
+
+    // How long loading the form page may take before it counts as a failed connection, and how long
+    // the click may take to start the submission. Once the submission is on its way its answer is
+    // waited for as long as the user lets the wizard wait: an answer given up on would be an order
+    // placed and never shown.
     static constexpr int DefaultWaitLimitMs = 30000;
 
     OrderExchange(const WizardConfig &config, WizardState &state, WizardWindow &window,
-                  BrowserSource &browsers, const Platform &platform);
+                  BrowserSource &browsers, const Platform &platform, QObject *parent = nullptr);
 
-    OrderOutcome exchangeOrder();
+    // Starts an exchange; finished() gives its outcome. Nothing happens while one runs.
+    void start();
+    // Ends the exchange where it stands, without an outcome (the program is ending): nothing more is
+    // asked, read, written or sent.
+    void stop();
+    bool running() const { return m_now != State::Idle; }
+    State state() const { return m_now; }
 
     int waitLimitMs() const { return m_waitLimitMs; }
     void setWaitLimitMs(int ms) { m_waitLimitMs = ms; }
 
+signals:
+    // The exchange ended with `outcome`; an accepted one is in the wizard state's orderAccepted too.
+    void finished(tavik::OrderOutcome outcome);
+
 private:
-    enum class WaitResult { Complete, TimedOut, Ended };
-    // `limited`: the wait gives up after waitLimitMs(); otherwise it lasts until the page completes or
-    // the user ends it.
-    WaitResult browserWait(Browser *browser, bool limited);
+    // Retry point: the address is built anew and the form page loaded.
+    void beginPass();
+    void useBrowser(Browser *browser);
+    void onStateChanged();
+    void onWaitLimit();
+    // The load being waited for has ended (or can no longer end).
+    void onLoaded();
+    void onTitleRead(const std::optional<QString> &title);
+    void onValueRead(const QString &name, const std::optional<QString> &value);
+    void onValueWritten(const QString &name, bool done);
+    void onClicked(const QString &name, bool done);
+    void readNextValue();
+    void writeNextValue();
+    void checkVersion();
+    // This pass failed: the connectivity question, Retry starts the next one.
+    void failPass();
+    void finish(OrderOutcome outcome);
     // The connectivity question, with why it failed in its details: true to retry. `placedId`: the
     // order was sent with that identification, and may have been placed although no answer came.
-    bool askRetry(const QString &details, const std::optional<QString> &placedId = std::nullopt);
-    // Why no order can be placed when there is no browser (a broken install, or the wrong user).
+    bool askRetry(const QString &details, const std::optional<QString> &placedId);
+    // Why no order can be placed (a broken install, or the wrong user).
     void tellNoBrowser(BrowserProblem problem);
+    // Shows a message box; false when the exchange was stopped while it was open.
+    bool ask(const std::function<void()> &question);
 
     const WizardConfig &m_config;
     WizardState &m_state;
@@ -61,6 +111,21 @@ private:
     BrowserSource &m_browsers;
     Platform m_platform;
     int m_waitLimitMs = DefaultWaitLimitMs;
+
+    State m_now = State::Idle;
+    QPointer<Browser> m_browser;
+    QTimer m_limit;
+    // The load waited for has shown itself (busy or incomplete) since it was asked for.
+    bool m_loadStarted = false;
+    int m_index = 0; // the value being read or written
+    // Set once the order is sent in this pass: from then on a failure may hide an order placed.
+    bool m_submitted = false;
+    // This pass's address, and why it failed, for the details of the connectivity message.
+    QString m_address;
+    ExchangeFailure m_failure = ExchangeFailure::Load;
+    QString m_seenTitle;
+    // Counts the exchanges and stops, so that a message box that returns late finds its own gone.
+    quint64 m_generation = 0;
 };
 
 } // namespace tavik

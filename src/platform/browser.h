@@ -3,46 +3,79 @@
 // carries the engine's weight.
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <optional>
 
 namespace tavik {
 
+// Why no browser can serve an order. Either way the install, or the way the program was started, has to
+// change before an order can be placed, so the user is told what to do instead of being asked to retry.
+enum class BrowserProblem {
+    None,
+    // The engine's module is missing, unreadable or not one this program can use: reinstall.
+    ModuleUnusable,
+    // The engine would refuse to start, and end the program with it: it runs as root with the engine's
+    // sandbox on. Run it as an ordinary user.
+    RunsAsRoot,
+};
+
+// Every operation is started by a call that returns at once; its result comes later, never from inside
+// the call, by the signal of the same name, in the order the operations were started.
 class Browser : public QObject {
     Q_OBJECT
 public:
+    // The current document's load state, in a browser's own terms.
+    enum class ReadyState { Uninitialized = 0, Loading = 1, Interactive = 3, Complete = 4 };
+    Q_ENUM(ReadyState)
+
     using QObject::QObject;
     ~Browser() override = default;
 
-    // Starts loading `address` and returns at once. `flags` is always 0.
-    virtual void navigate2(const QString &address, qint16 flags) = 0;
-    // 4 once the current page is complete; 0 before anything was loaded; 1 while loading.
-    virtual int readyState() = 0;
+    // Starts loading `address`; a load still running is stopped first. How the load goes shows in
+    // readyState() and busy(), announced by stateChanged().
+    virtual void navigate(const QString &address) = 0;
+    virtual ReadyState readyState() const = 0;
     // True while a load is in progress.
-    virtual bool busy() = 0;
-    // The document's own title ("" when it has none); std::nullopt when there is no document.
-    virtual std::optional<QString> documentTitle() = 0;
-    // The value of the element with that id or name, as text; std::nullopt when there is no such
-    // element or it has no value property at all. An empty value is a value.
-    virtual std::optional<QString> elementValue(const QString &name) = 0;
-    // Writes a value; false when the element is missing or has no value property.
-    virtual bool setElementValue(const QString &name, const QString &value) = 0;
-    // Clicks the element as a user would; false when it is missing.
-    virtual bool click(const QString &name) = 0;
-    // False once the engine behind this Browser is gone for good (its process ended): every call fails
-    // from then on, and the next order needs a new Browser.
-    virtual bool usable() { return true; }
+    virtual bool busy() const = 0;
+    // The current page is complete and nothing loads.
+    bool loaded() const { return readyState() == ReadyState::Complete && !busy(); }
+
+    // titleRead(): the document's own title ("" when it has none); std::nullopt when there is no
+    // document.
+    virtual void readTitle() = 0;
+    // valueRead(): the value of the element with that id or name, as text; std::nullopt when there is
+    // no such element or it has no value property at all. An empty value is a value.
+    virtual void readValue(const QString &name) = 0;
+    // valueWritten(): false when the element is missing or has no value property.
+    virtual void writeValue(const QString &name, const QString &value) = 0;
+    // clicked(): the element was clicked as a user would; false when it is missing.
+    virtual void click(const QString &name) = 0;
+
+    // True while the engine behind this Browser is still starting: loads and reads wait for it.
+    virtual bool starting() const { return false; }
+    // False once the engine behind this Browser is gone for good (its process ended): every operation
+    // fails from then on, and the next order needs a new Browser.
+    virtual bool usable() const { return true; }
+    // Why this Browser can never serve an order, when retrying cannot mend it.
+    virtual BrowserProblem problem() const { return BrowserProblem::None; }
     // Why the last load failed, in words for the user (what failed, for which host, what to check);
     // empty when it did not fail or the browser cannot tell.
-    virtual QString failureCause() { return QString(); }
+    virtual QString failureCause() const { return QString(); }
     // Gets ready to load `address` soon: the engine may start the process that will show it, on its
     // site, but nothing is requested from it. Does nothing by default.
     virtual void prepare(const QString &address) { Q_UNUSED(address); }
 
 signals:
-    // Emitted whenever readyState() or busy() may have changed, so waits sleep until then.
+    // readyState() or busy() may have changed.
     void stateChanged();
+    void titleRead(const std::optional<QString> &title);
+    void valueRead(const QString &name, const std::optional<QString> &value);
+    void valueWritten(const QString &name, bool done);
+    void clicked(const QString &name, bool done);
 };
 
 } // namespace tavik
+
+Q_DECLARE_METATYPE(std::optional<QString>)

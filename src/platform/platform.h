@@ -9,17 +9,6 @@
 
 namespace tavik {
 
-// Why no browser could be made. Either way the install, or the way the program was started, has to
-// change before an order can be placed, so the user is told what to do instead of being asked to retry.
-enum class BrowserProblem {
-    None,
-    // The engine's module is missing, unreadable or not one this program can use: reinstall.
-    ModuleUnusable,
-    // The engine would refuse to start, and end the program with it: it runs as root with the engine's
-    // sandbox on. Run it as an ordinary user.
-    RunsAsRoot,
-};
-
 // What a browser factory gives: a browser, or why there is none. A factory that only returns a pointer
 // converts to it; its nullptr counts as an unusable module.
 struct MadeBrowser {

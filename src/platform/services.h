@@ -68,12 +68,9 @@ public:
     virtual ~AppControl() = default;
     // Handles the events that are pending, then returns.
     virtual void pumpEvents() = 0;
-    // Handles pending events; when there are none, sleeps until the next one arrives (a timer, input,
-    // the browser engine) or until `maxWaitMs` has passed. Never spins.
-    virtual void pumpEventsWaiting(int maxWaitMs) = 0;
-    // Ends the program at once: windows close without a close request, nested waits unwind.
+    // Ends the program at once: windows close without a close request, open message boxes unwind.
     virtual void endNow() = 0;
-    // True once endNow() has been called; code after a nested wait must check it and return.
+    // True once endNow() has been called; code after a message box must check it and return.
     virtual bool ending() const = 0;
 };
 

@@ -5,6 +5,7 @@
 // a read is waiting.
 #include "engine/module/enginebrowser.h"
 #include "engine/moduleloader.h"
+#include "support/browsercalls.h"
 #include "support/patience.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@
 
 using tavik::Browser;
 using tavik::test::MachineWaitMs;
+
+using tavik::test::clickOn;
+using tavik::test::titleOf;
+using tavik::test::valueOf;
+using tavik::test::writeInto;
 
 namespace {
 
@@ -460,7 +466,7 @@ public:
     explicit StateLog(Browser *browser) : m_browser(browser)
     {
         connect(browser, &Browser::stateChanged, this, [this] {
-            states.append({m_browser->readyState(), m_browser->busy()});
+            states.append({int(m_browser->readyState()), m_browser->busy()});
         });
     }
     bool sawBusySince(int from) const
@@ -479,7 +485,7 @@ private:
 
 bool isComplete(Browser *browser)
 {
-    return browser->readyState() == 4 && !browser->busy();
+    return browser->readyState() == Browser::ReadyState::Complete && !browser->busy();
 }
 
 // Waits as the wizard does: for the load to start (unless it has already), then for it to complete.
@@ -630,7 +636,7 @@ bool TestEngineBrowser::load(const QString &address)
     const int from = m_log->states.size();
     QElapsedTimer took;
     took.start();
-    m_browser->navigate2(address, 0);
+    m_browser->navigate(address);
     const bool loaded = waitForLoad(m_browser, *m_log, from);
     m_lastLoadMs = took.elapsed();
     return loaded;
@@ -660,7 +666,7 @@ void TestEngineBrowser::sharesTheProgramsMetaObject()
     QVERIFY(connect(m_browser, &Browser::stateChanged, this, [&calls] { ++calls; }));
     QCOMPARE(object->metaObject()->indexOfSignal("stateChanged()"),
              Browser::staticMetaObject.indexOfSignal("stateChanged()"));
-    m_browser->navigate2(m_server->url("/untitled"), 0);
+    m_browser->navigate(m_server->url("/untitled"));
     QVERIFY(calls > 0);
     // A second Browser comes from the module already loaded, whatever path is given now.
     std::unique_ptr<Browser> second(engineInProcess(nullptr, QStringLiteral("/elsewhere")));
@@ -670,17 +676,17 @@ void TestEngineBrowser::sharesTheProgramsMetaObject()
 void TestEngineBrowser::readyStateAndBusyFollowTheLoad()
 {
     // Before anything was loaded there is no document.
-    QCOMPARE(m_browser->readyState(), 0);
+    QCOMPARE(m_browser->readyState(), Browser::ReadyState::Uninitialized);
     QCOMPARE(m_browser->busy(), false);
-    QCOMPARE(m_browser->documentTitle(), std::nullopt);
-    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QCOMPARE(titleOf(*m_browser), std::nullopt);
+    QCOMPARE(valueOf(*m_browser, QStringLiteral("Item1")), std::nullopt);
 
     for (int pass = 0; pass < 2; ++pass) {
-        // The load counts as started as soon as navigate2() returns, also over a complete page.
+        // The load counts as started as soon as navigate() returns, also over a complete page.
         const int from = m_log->states.size();
-        m_browser->navigate2(m_server->url("/version1.0.0/api.php"), 0);
+        m_browser->navigate(m_server->url("/version1.0.0/api.php"));
         QVERIFY(m_browser->busy());
-        QVERIFY(m_browser->readyState() != 4);
+        QVERIFY(m_browser->readyState() != Browser::ReadyState::Complete);
         QVERIFY(waitForLoad(m_browser, *m_log, from));
         const QList<QPair<int, bool>> seen = m_log->states.mid(from);
         QVERIFY(seen.size() >= 2);
@@ -691,15 +697,15 @@ void TestEngineBrowser::readyStateAndBusyFollowTheLoad()
             QVERIFY2(seen[i].first != 4, qPrintable(QStringLiteral("pass %1, state %2").arg(pass).arg(i)));
             QVERIFY(seen[i].second);
         }
-        QCOMPARE(text(m_browser->documentTitle()), QString());
+        QCOMPARE(text(titleOf(*m_browser)), QString());
     }
 
     // A click that submits the form starts a load of its own.
     const int from = m_log->states.size();
-    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("Submit1")));
     QVERIFY(waitForLoad(m_browser, *m_log, from));
     QCOMPARE(m_log->states.last(), qMakePair(4, false));
-    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("Received"));
+    QCOMPARE(text(titleOf(*m_browser)), QStringLiteral("Received"));
 }
 
 void TestEngineBrowser::documentTitle_data()
@@ -727,23 +733,23 @@ void TestEngineBrowser::documentTitle()
     QFETCH(QString, path);
     QFETCH(QString, title);
     QVERIFY(load(m_server->url(path.toUtf8().constData())));
-    QCOMPARE(text(m_browser->documentTitle()), title);
+    QCOMPARE(text(titleOf(*m_browser)), title);
 }
 
 void TestEngineBrowser::unreachableHostGivesATitledPage()
 {
     QVERIFY(load(QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(closedPort())));
-    const std::optional<QString> title = m_browser->documentTitle();
+    const std::optional<QString> title = titleOf(*m_browser);
     QVERIFY(title);
     QVERIFY(!title->isEmpty());
-    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QCOMPARE(valueOf(*m_browser, QStringLiteral("Item1")), std::nullopt);
     // The error page stays as it is: the engine does not try again by itself.
     const int before = m_log->states.size();
     watch(2000);
     QCOMPARE(m_log->states.size(), before);
     // And a later load of a good page replaces it.
     QVERIFY(load(m_server->url("/untitled")));
-    QCOMPARE(text(m_browser->documentTitle()), QString());
+    QCOMPARE(text(titleOf(*m_browser)), QString());
 }
 
 void TestEngineBrowser::keepsNothingOnDisk()
@@ -755,8 +761,8 @@ void TestEngineBrowser::keepsNothingOnDisk()
     for (const QString &place : places)
         QDir(place).removeRecursively();
     QVERIFY(load(m_server->url("/storage")));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Storage"))), QStringLiteral("refused"));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Cookie"))), QStringLiteral("session=kept"));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Storage"))), QStringLiteral("refused"));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Cookie"))), QStringLiteral("session=kept"));
     QVERIFY(load(m_server->url("/storage")));
     delete m_browser;
     QTest::qWait(500);
@@ -797,22 +803,22 @@ void TestEngineBrowser::elementValue()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QVERIFY(load(m_server->url("/version1.0.0/api.php")));
-    QCOMPARE(text(m_browser->elementValue(name)), value);
-    QCOMPARE(text(m_browser->documentTitle()), QString());
+    QCOMPARE(text(valueOf(*m_browser, name)), value);
+    QCOMPARE(text(titleOf(*m_browser)), QString());
 }
 
 void TestEngineBrowser::writesToMissingOrValuelessElementsFail()
 {
     QVERIFY(load(m_server->url("/version1.0.0/api.php")));
-    QVERIFY(!m_browser->setElementValue(QStringLiteral("Plain"), QStringLiteral("x")));
-    QVERIFY(!m_browser->setElementValue(QStringLiteral("Item8"), QStringLiteral("x")));
-    QVERIFY(!m_browser->click(QStringLiteral("Item8")));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Plain"))), QStringLiteral("<none>"));
+    QVERIFY(!writeInto(*m_browser, QStringLiteral("Plain"), QStringLiteral("x")));
+    QVERIFY(!writeInto(*m_browser, QStringLiteral("Item8"), QStringLiteral("x")));
+    QVERIFY(!clickOn(*m_browser, QStringLiteral("Item8")));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Plain"))), QStringLiteral("<none>"));
     // A write reads back; an empty write empties.
-    QVERIFY(m_browser->setElementValue(QStringLiteral("Item1"), QStringLiteral("4 days")));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item1"))), QStringLiteral("4 days"));
-    QVERIFY(m_browser->setElementValue(QStringLiteral("Item1"), QString()));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item1"))), QString());
+    QVERIFY(writeInto(*m_browser, QStringLiteral("Item1"), QStringLiteral("4 days")));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Item1"))), QStringLiteral("4 days"));
+    QVERIFY(writeInto(*m_browser, QStringLiteral("Item1"), QString()));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Item1"))), QString());
     QVERIFY(isComplete(m_browser));
 }
 
@@ -836,16 +842,16 @@ void TestEngineBrowser::submitsWrittenValuesByteForByte()
     const auto before = m_server->submissions().size();
     QVERIFY(load(m_server->url(path.toUtf8().constData())));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        QVERIFY2(m_browser->setElementValue(it.key(), it.value()), qPrintable(it.key()));
+        QVERIFY2(writeInto(*m_browser, it.key(), it.value()), qPrintable(it.key()));
     // Single-line fields read back exactly what was written.
     for (const QString &name : {QStringLiteral("Item4"), QStringLiteral("Item5"), QStringLiteral("Item7")})
-        QCOMPARE(text(m_browser->elementValue(name)), values.value(name));
-    QCOMPARE(text(m_browser->documentTitle()), QString());
+        QCOMPARE(text(valueOf(*m_browser, name)), values.value(name));
+    QCOMPARE(text(titleOf(*m_browser)), QString());
 
     const int from = m_log->states.size();
-    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("Submit1")));
     QVERIFY(waitForLoad(m_browser, *m_log, from));
-    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("Received"));
+    QCOMPARE(text(titleOf(*m_browser)), QStringLiteral("Received"));
 
     const std::vector<Submission> all = m_server->submissions();
     QCOMPARE(all.size(), before + 1);
@@ -867,19 +873,19 @@ void TestEngineBrowser::pageCannotOpenWindowsDialogsOrPermissions()
 {
     QVERIFY(load(m_server->url("/misbehave")));
     // The script ran to its end: no window, dialogs answered "no" at once, no permission.
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Opened"))), QStringLiteral("null"));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Prompt"))), QStringLiteral("null"));
-    QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Notify"))),
-                              QStringLiteral("denied"), MachineWaitMs);
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Opened"))), QStringLiteral("null"));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Confirm"))), QStringLiteral("false"));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Prompt"))), QStringLiteral("null"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(valueOf(*m_browser, QStringLiteral("Notify"))), QStringLiteral("denied"),
+                              MachineWaitMs);
     // This engine has no position source: the request is refused or never answered, never granted.
-    QVERIFY(text(m_browser->elementValue(QStringLiteral("Geo"))) != QLatin1String("granted"));
+    QVERIFY(text(valueOf(*m_browser, QStringLiteral("Geo"))) != QLatin1String("granted"));
     // A link into a new window goes nowhere either.
-    QVERIFY(m_browser->click(QStringLiteral("NewWindow")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("NewWindow")));
     watch(1000);
     QCOMPARE(m_server->requestsFor("/popup-target"), 0);
     QVERIFY(isComplete(m_browser));
-    QCOMPARE(text(m_browser->documentTitle()), QString());
+    QCOMPARE(text(titleOf(*m_browser)), QString());
 }
 
 void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
@@ -889,20 +895,20 @@ void TestEngineBrowser::downloadsAndLocalLinksGoNowhere()
     QFile::remove(downloaded);
     QVERIFY(load(m_server->url("/misbehave")));
 
-    QVERIFY(m_browser->click(QStringLiteral("Download")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("Download")));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/download.bin"), 1, MachineWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
     watch(500);
     QVERIFY(!QFile::exists(downloaded));
     // The document stays, but the load that turned into a download failed, and reads as failed: a
     // service answering with a file instead of its page must not pass for an untitled page.
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
-    QVERIFY(!text(m_browser->documentTitle()).isEmpty());
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Confirm"))), QStringLiteral("false"));
+    QVERIFY(!text(titleOf(*m_browser)).isEmpty());
 
-    QVERIFY(m_browser->click(QStringLiteral("LocalFile")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("LocalFile")));
     watch(500);
     QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Confirm"))), QStringLiteral("false"));
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Confirm"))), QStringLiteral("false"));
 }
 
 void TestEngineBrowser::refusesOtherSchemes_data()
@@ -925,7 +931,7 @@ void TestEngineBrowser::refusesOtherSchemes()
     // Over a loaded form, so that a refusal cannot pass for the form page.
     QVERIFY(load(m_server->url("/version1.0.0/api.php")));
     QVERIFY(load(server ? m_server->url(address.toUtf8().constData()) : address));
-    const std::optional<QString> title = m_browser->documentTitle();
+    const std::optional<QString> title = titleOf(*m_browser);
     QVERIFY(title);
     QVERIFY2(!title->isEmpty(), "a refused load must not read as the untitled form");
     QVERIFY(*title != QLatin1String("hijacked"));
@@ -957,15 +963,15 @@ void TestEngineBrowser::pageSendsNothingToAnotherServer()
     const QString address = m_server->url("/leak/") + page + QStringLiteral("?to=") +
                             QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.url("/collect")));
     QVERIFY(load(address));
-    QVERIFY(m_browser->setElementValue(QStringLiteral("Item7"), password));
+    QVERIFY(writeInto(*m_browser, QStringLiteral("Item7"), password));
     const int before = m_server->requestsFor("/after");
-    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("Submit1")));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor("/after") > before, MachineWaitMs);
     watch(1000);
     QCOMPARE(elsewhere.requests(), QStringList());
     // The page stays as it was, and the browser is not left waiting.
     QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Item7"))), password);
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Item7"))), password);
 }
 
 void TestEngineBrowser::pageTakesNothingFromOtherHosts()
@@ -980,21 +986,21 @@ void TestEngineBrowser::pageTakesNothingFromOtherHosts()
     const QString address =
         m_server->url("/with-other-hosts?other=") + QString::fromLatin1(QUrl::toPercentEncoding(other.url()));
     QVERIFY(load(address));
-    QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Pictured"))),
-                              QStringLiteral("failed"), MachineWaitMs);
-    QCOMPARE(text(m_browser->elementValue(QStringLiteral("Scripted"))), QStringLiteral("waiting"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        text(m_browser->elementValue(QStringLiteral("Styled"))) != QLatin1String("waiting"), MachineWaitMs);
-    QVERIFY(text(m_browser->elementValue(QStringLiteral("Styled"))) != QLatin1String("rgb(1, 2, 3)"));
+    QTRY_COMPARE_WITH_TIMEOUT(text(valueOf(*m_browser, QStringLiteral("Pictured"))), QStringLiteral("failed"),
+                              MachineWaitMs);
+    QCOMPARE(text(valueOf(*m_browser, QStringLiteral("Scripted"))), QStringLiteral("waiting"));
+    QTRY_VERIFY_WITH_TIMEOUT(text(valueOf(*m_browser, QStringLiteral("Styled"))) != QLatin1String("waiting"),
+                             MachineWaitMs);
+    QVERIFY(text(valueOf(*m_browser, QStringLiteral("Styled"))) != QLatin1String("rgb(1, 2, 3)"));
     // The page's own script posts to its own site.
-    QTRY_COMPARE_WITH_TIMEOUT(text(m_browser->elementValue(QStringLiteral("Posted"))),
-                              QStringLiteral("own site"), MachineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(text(valueOf(*m_browser, QStringLiteral("Posted"))), QStringLiteral("own site"),
+                              MachineWaitMs);
 
     // Its form, answered into a frame of the page, reaches the site with the password.
     const QString password = QStringLiteral("pässword in a frame");
     const auto before = m_server->submissions().size();
-    QVERIFY(m_browser->setElementValue(QStringLiteral("Item7"), password));
-    QVERIFY(m_browser->click(QStringLiteral("Submit1")));
+    QVERIFY(writeInto(*m_browser, QStringLiteral("Item7"), password));
+    QVERIFY(clickOn(*m_browser, QStringLiteral("Submit1")));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->submissions().size(), before + 1, MachineWaitMs);
     const Submission got = m_server->submissions().back();
     QCOMPARE(QByteArray::fromStdString(got.fields.find("Item7")->second), password.toUtf8());
@@ -1014,15 +1020,15 @@ void TestEngineBrowser::pageProcessEndingLeavesNoDocument()
     });
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QCOMPARE(valueOf(*m_browser, QStringLiteral("Item1")), std::nullopt);
     // Only the read's own deadline could end it later; a slow machine cannot make it that late.
     QVERIFY2(clock.elapsed() < tavik::EngineBrowser::ScriptDeadlineMs, "the read waited for its deadline");
     m_server->stopSpinning();
     QTRY_VERIFY_WITH_TIMEOUT(isComplete(m_browser), MachineWaitMs);
-    QCOMPARE(m_browser->documentTitle(), std::nullopt);
-    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QCOMPARE(titleOf(*m_browser), std::nullopt);
+    QCOMPARE(valueOf(*m_browser, QStringLiteral("Item1")), std::nullopt);
     QVERIFY(load(m_server->url("/titled")));
-    QCOMPARE(text(m_browser->documentTitle()), QStringLiteral("A-1042"));
+    QCOMPARE(text(titleOf(*m_browser)), QStringLiteral("A-1042"));
 }
 
 void TestEngineBrowser::deletingDuringAReadIsSafe()
@@ -1030,7 +1036,7 @@ void TestEngineBrowser::deletingDuringAReadIsSafe()
     QVERIFY(loadBusyPage());
     // The page's thread is busy, so the read waits; meanwhile the Browser is deleted.
     QTimer::singleShot(300, this, [this] { delete m_browser; });
-    QCOMPARE(m_browser->elementValue(QStringLiteral("Item1")), std::nullopt);
+    QCOMPARE(valueOf(*m_browser, QStringLiteral("Item1")), std::nullopt);
     QVERIFY(!m_browser);
     m_server->stopSpinning();
 }
@@ -1042,7 +1048,7 @@ void TestEngineBrowser::deletingFromStateChangedIsSafe()
         if (m_browser && isComplete(m_browser))
             delete m_browser;
     });
-    m_browser->navigate2(m_server->url("/untitled"), 0);
+    m_browser->navigate(m_server->url("/untitled"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_browser, MachineWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), MachineWaitMs);
 }
@@ -1082,7 +1088,7 @@ void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 3,
              qPrintable(QString::number(child.exitCode()) + QLatin1Char(' ') + err.right(3000)));
-    QVERIFY2(out.contains("read: none"), out.constData());
+    QVERIFY2(out.startsWith("read: none"), out.constData());
     QVERIFY2(!err.contains("Expect troubles"), err.constData());
     auto leftBehind = [&ownBefore] {
         QList<qint64> left = engineProcesses().children;
@@ -1129,7 +1135,7 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
             };
             const int spinsBefore = spins();
             StateLog log(browser);
-            browser->navigate2(page.toString(), 0);
+            browser->navigate(page.toString());
             if (!waitForLoad(browser, log, 0)) {
                 QCoreApplication::exit(11);
                 return;
@@ -1139,13 +1145,22 @@ static int runChild(int argc, char **argv, const QByteArray &mode)
                 QCoreApplication::exit(12);
                 return;
             }
+            // The program ends while the read is on its way: its result never comes.
+            QObject::connect(browser, &Browser::valueRead,
+                             [](const QString &, const std::optional<QString> &v) {
+                                 std::printf("read: %s\n", v ? "value" : "failed");
+                             });
+            browser->readValue(QStringLiteral("Item1"));
             QTimer::singleShot(300, [] { QCoreApplication::exit(3); });
-            const std::optional<QString> value = browser->elementValue(QStringLiteral("Item1"));
-            std::printf("read: %s\n", value ? "value" : "none");
-            // The page may end its script now, so that its renderer can end with the program.
-            server.Get("/busy-stop");
         });
         rc = app.exec();
+        std::printf("read: none\n");
+        {
+            // The page may end its script now, so that its renderer can end with the program.
+            const QUrl page(qEnvironmentVariable("TAVIK_ENGINE_TEST_URL"));
+            httplib::Client server(page.host().toStdString(), page.port());
+            server.Get("/busy-stop");
+        }
         if (mode == "delete")
             delete browser;
     }

@@ -5,6 +5,7 @@
 #include "engine/client/hostedbrowser.h"
 #include "engine/moduleloader.h"
 #include "order/orderexchange.h"
+#include "support/browsercalls.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/require.h"
@@ -32,6 +33,13 @@ using namespace tavik;
 using namespace tavik::test;
 
 namespace {
+
+// Handles events until the host is no longer starting; false when it still is at the engine's limit.
+bool waitWhileStarting(HostedBrowser &browser)
+{
+    return QTest::qWaitFor([&browser] { return browser.phase() != HostedBrowser::Phase::Starting; },
+                           HostedBrowser::StartDeadlineMs);
+}
 
 const QString HostProgram = QStringLiteral(TAVIK_TEST_ENGINE_HOST);
 const QString ModuleFile = QStringLiteral(TAVIK_TEST_ENGINE_MODULE);
@@ -289,16 +297,17 @@ void TestEngineHost::warmHostIsTheOneHandedOut()
     QVERIFY(browser->usable());
 
     // Getting ready loads an empty page of the engine's own and asks the service for nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), 4, MachineWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), Browser::ReadyState::Complete, MachineWaitMs);
     QVERIFY(!browser->busy());
     QTest::qWait(500);
     QVERIFY2(!service.requestLog().contains(QLatin1String("GET ")), qPrintable(service.requestLog()));
     // The order's load that follows is the service's form, untitled.
-    browser->navigate2(address, 0);
-    QCOMPARE(browser->readyState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), MachineWaitMs);
-    QCOMPARE(browser->documentTitle(), std::optional<QString>(QString()));
-    QVERIFY(browser->elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
+    browser->navigate(address);
+    QCOMPARE(browser->readyState(), Browser::ReadyState::Loading);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == Browser::ReadyState::Complete && !browser->busy(),
+                             MachineWaitMs);
+    QCOMPARE(titleOf(*browser), std::optional<QString>(QString()));
+    QVERIFY(valueOf(*browser, QStringLiteral("Item3")).value_or(QString()).size() > 0);
     QVERIFY(service.requestLog().contains(QLatin1String("GET /version1.0.0/api.php")));
 
     browser.reset();
@@ -446,7 +455,7 @@ void TestEngineHost::channelCannotBeOpenedAgain()
     QTRY_VERIFY_WITH_TIMEOUT((channel = channelOf(host)) >= 3, MachineWaitMs);
     for (const char *when : {"while starting", "once running"}) {
         if (qstrcmp(when, "once running") == 0) {
-            QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+            QVERIFY(waitWhileStarting(browser));
             QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
         }
         const QString fd = QStringLiteral("/proc/%1/fd/").arg(host);
@@ -525,14 +534,15 @@ void TestEngineHost::environmentKeepsTheEngineClosed()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=" + QByteArray::number(flagged) +
                                               " --ignore-certificate-errors " + flagsBefore);
     HostedBrowser browser(HostProgram, {ModuleFile});
-    QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+    QVERIFY(waitWhileStarting(browser));
     QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
     // A page loaded, so that every helper the engine starts for one runs.
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start());
-    browser.navigate2(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == 4 && !browser.busy(), MachineWaitMs);
-    QVERIFY(browser.elementValue(QStringLiteral("Item3")).value_or(QString()).size() > 0);
+    browser.navigate(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == Browser::ReadyState::Complete && !browser.busy(),
+                             MachineWaitMs);
+    QVERIFY(valueOf(browser, QStringLiteral("Item3")).value_or(QString()).size() > 0);
 
     QVERIFY(!somebodyListens(debugging));
     QVERIFY(!somebodyListens(flagged));
@@ -562,17 +572,17 @@ void TestEngineHost::oversizedMessages()
     QVERIFY(service.start({QStringLiteral("--huge-item1=%1").arg(engine::MaxLineBytes + 1024)}));
     {
         HostedBrowser browser(HostProgram, {ModuleFile});
-        QVERIFY(browser.waitWhileStarting(EngineHostStarter::StartDeadlineMs));
-        browser.navigate2(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == 4 && !browser.busy(), MachineWaitMs);
+        QVERIFY(waitWhileStarting(browser));
+        browser.navigate(QStringLiteral("http://%1/version1.0.0/api.php").arg(service.hostAndPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(browser.readyState() == Browser::ReadyState::Complete && !browser.busy(),
+                                 MachineWaitMs);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(browser.elementValue(QStringLiteral("Item1")), std::nullopt);
+        QCOMPARE(valueOf(browser, QStringLiteral("Item1")), std::nullopt);
         qInfo("the read of a value too long for a line was refused after %lld ms", took.elapsed());
         QCOMPARE(browser.phase(), HostedBrowser::Phase::Ready);
-        QVERIFY(browser.elementValue(QStringLiteral("Item3"))
-                    .value_or(QString())
-                    .startsWith(QLatin1String("TVK-")));
+        QVERIFY(
+            valueOf(browser, QStringLiteral("Item3")).value_or(QString()).startsWith(QLatin1String("TVK-")));
     }
 
     // A host that sends a line without end, longer than any line may be, is taken for lost and ended.
@@ -601,7 +611,7 @@ void TestEngineHost::heldUntilTheHostHasEnded()
     const auto noHold = qScopeGuard([] { HostChannel::setHoldWhileRunning({}); });
     auto *browser = new HostedBrowser(HostProgram, {ModuleFile});
     QCOMPARE(CountingGuard::held, 1);
-    QVERIFY(browser->waitWhileStarting(EngineHostStarter::StartDeadlineMs));
+    QVERIFY(waitWhileStarting(*browser));
     QCOMPARE(browser->phase(), HostedBrowser::Phase::Ready);
     const qint64 host = browser->processId();
     delete browser;

@@ -37,6 +37,10 @@ int probe()
         return 1;
     }
     auto *hosted = qobject_cast<HostedBrowser *>(made.browser);
+    // The browser comes at once; its host says which module it loaded once its engine runs.
+    if (hosted)
+        (void)QTest::qWaitFor([hosted] { return hosted->phase() != HostedBrowser::Phase::Starting; },
+                              HostedBrowser::StartDeadlineMs);
     std::printf("module=%s\n", hosted ? qPrintable(hosted->module()) : "");
     delete made.browser;
     // The wizard itself never loads the engine.

@@ -130,6 +130,7 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(QApplication::focusWidget(), w.fields[Field::Password]->widget());
     type(f, QStringLiteral("secret1"));
     key(f, Qt::Key_N, Qt::AltModifier); // ANALYSE!
+    f.waitForExchange();
 
     QCOMPARE(f.browser->submissions.size(), 1);
     const std::map<QString, QString> &sent = f.browser->submissions[0];
@@ -188,6 +189,7 @@ void TestKeyboard::keysOfHiddenButtonsAreDead()
         QCOMPARE(f.state().currentStep, Page::Analysing);
     };
     key(f, Qt::Key_N, Qt::AltModifier);
+    f.waitForExchange();
     QVERIFY(pressedDuringExchange > 0);
     f.app.onPump = nullptr;
     QCOMPARE(f.state().currentStep, Page::Analysing);

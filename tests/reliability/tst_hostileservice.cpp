@@ -5,6 +5,7 @@
 // (and with it the password) to the service it was built for and nowhere else.
 #include "order/orderexchange.h"
 #include "platform/qt/qtservices.h"
+#include "support/browsercalls.h"
 #include "support/fakes.h"
 #include "support/patience.h"
 #include "support/standinservice.h"
@@ -234,8 +235,9 @@ void TestHostileService::faults()
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
         closed.close();
-        browser->navigate2(QStringLiteral("http://127.0.0.1:%1/").arg(port), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == 4 && !browser->busy(), HonestWaitLimitMs);
+        browser->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->readyState() == Browser::ReadyState::Complete && !browser->busy(),
+                                 HonestWaitLimitMs);
         exchange.setWaitLimitMs(OrderExchange::DefaultWaitLimitMs);
     }
 

@@ -56,17 +56,6 @@ void FakeAppControl::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-void FakeAppControl::pumpEventsWaiting(int maxWaitMs)
-{
-    ++waitingPumps;
-    if (onPump)
-        onPump();
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(std::max(1, maxWaitMs));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 void FakeAppControl::endNow()
 {
     ++endCount;
@@ -74,64 +63,75 @@ void FakeAppControl::endNow()
 
 // --- the scripted browser ---------------------------------------------------------------------------
 
+void ScriptedBrowser::later(std::function<void()> result)
+{
+    QTimer::singleShot(0, this, std::move(result));
+}
+
 void ScriptedBrowser::startLoad(const Page &page)
 {
     m_page = page;
     m_written.clear();
     m_busy = true;
-    m_readyState = 1;
+    m_readyState = ReadyState::Loading;
     emit stateChanged();
     if (!page.loads)
         return;
     // The page completes on the next turn of the event loop, as a real engine reports it.
-    QTimer::singleShot(0, this, [this] {
+    later([this] {
         m_hasDocument = true;
         m_busy = false;
-        m_readyState = 4;
+        m_readyState = ReadyState::Complete;
         emit stateChanged();
     });
 }
 
-void ScriptedBrowser::navigate2(const QString &address, qint16)
+void ScriptedBrowser::navigate(const QString &address)
 {
     navigations.append(address);
     startLoad(formPage ? formPage(int(navigations.size())) : Page{});
 }
 
-std::optional<QString> ScriptedBrowser::documentTitle()
+void ScriptedBrowser::readTitle()
 {
-    if (!m_hasDocument)
-        return std::nullopt;
-    return m_page.title;
+    const std::optional<QString> title = m_hasDocument ? m_page.title : std::nullopt;
+    later([this, title] { emit titleRead(title); });
 }
 
-std::optional<QString> ScriptedBrowser::elementValue(const QString &name)
+void ScriptedBrowser::readValue(const QString &name)
 {
     auto it = m_page.values.find(name);
-    if (it == m_page.values.end())
-        return std::nullopt;
-    return it->second;
+    const std::optional<QString> value = it == m_page.values.end() ? std::nullopt : it->second;
+    later([this, name, value] { emit valueRead(name, value); });
 }
 
-bool ScriptedBrowser::setElementValue(const QString &name, const QString &value)
+void ScriptedBrowser::writeValue(const QString &name, const QString &value)
 {
     writes.append({name, value});
     auto it = m_page.values.find(name);
-    if (it == m_page.values.end() || !it->second)
-        return false;
-    it->second = value;
-    m_written[name] = value;
-    return true;
+    const bool done = it != m_page.values.end() && it->second;
+    if (done) {
+        it->second = value;
+        m_written[name] = value;
+    }
+    later([this, name, done] { emit valueWritten(name, done); });
 }
 
-bool ScriptedBrowser::click(const QString &name)
+void ScriptedBrowser::click(const QString &name)
 {
-    if (m_page.values.find(name) == m_page.values.end())
-        return false;
+    if (m_page.values.find(name) == m_page.values.end()) {
+        later([this, name] { emit clicked(name, false); });
+        return;
+    }
     submissions.append(m_written);
     const Page answer = answerPage ? answerPage(int(submissions.size()), m_written) : Page{};
-    startLoad(answer);
-    return true;
+    // The click is answered before the submission's load shows, as the engine answers it.
+    later([this, name, answer] {
+        QPointer<ScriptedBrowser> self(this);
+        emit clicked(name, true);
+        if (self)
+            startLoad(answer);
+    });
 }
 
 // --- the fixture ------------------------------------------------------------------------------------
@@ -211,18 +211,41 @@ void send(QWidget *target, QEvent::Type type, Qt::MouseButtons buttons)
 
 void WizardFixture::click(Button button, bool caption)
 {
+    const bool wasRunning = wizard->exchange().running();
     QWidget *target = buttonWidget(window(), button, caption);
     send(target, QEvent::MouseButtonPress, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!wasRunning)
+        waitForExchange();
 }
 
 void WizardFixture::doubleClick(Button button, bool caption)
 {
+    const bool wasRunning = wizard->exchange().running();
     QWidget *target = buttonWidget(window(), button, caption);
     send(target, QEvent::MouseButtonPress, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
     send(target, QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(target, QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!wasRunning)
+        waitForExchange();
+}
+
+void WizardFixture::waitForExchange()
+{
+    // Each turn of the loop handles what came in, or waits for it a little; the test's own work
+    // (app.onPump) runs between turns, as the user would act meanwhile.
+    while (wizard && wizard->exchange().running() && !app.ending()) {
+        ++app.waitingPumps;
+        if (app.onPump)
+            app.onPump();
+        if (!wizard || !wizard->exchange().running() || app.ending())
+            break;
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 ScriptedBrowser::Page ScriptedBrowser::orderForm(const QString &version, const QString &id)

@@ -67,12 +67,11 @@ public:
 class FakeAppControl : public AppControl {
 public:
     void pumpEvents() override;
-    void pumpEventsWaiting(int maxWaitMs) override;
     void endNow() override;
     bool ending() const override { return endCount > 0; }
 
     int pumps = 0;
-    int waitingPumps = 0;
+    int waitingPumps = 0; // turns of WizardFixture::waitForExchange()
     int endCount = 0;
     std::function<void()> onPump;
 };
@@ -119,13 +118,13 @@ public:
     static Page orderForm(const QString &version = QStringLiteral("1.0.0"),
                           const QString &id = QStringLiteral("TVK-1"));
 
-    void navigate2(const QString &address, qint16 flags) override;
-    int readyState() override { return m_readyState; }
-    bool busy() override { return m_busy; }
-    std::optional<QString> documentTitle() override;
-    std::optional<QString> elementValue(const QString &name) override;
-    bool setElementValue(const QString &name, const QString &value) override;
-    bool click(const QString &name) override;
+    void navigate(const QString &address) override;
+    ReadyState readyState() const override { return m_readyState; }
+    bool busy() const override { return m_busy; }
+    void readTitle() override;
+    void readValue(const QString &name) override;
+    void writeValue(const QString &name, const QString &value) override;
+    void click(const QString &name) override;
 
     // What the wizard will meet: for every navigation the form, for every click the answer.
     std::function<Page(int pass)> formPage;
@@ -139,10 +138,12 @@ public:
 
 private:
     void startLoad(const Page &page);
+    // Runs `result` on the next turn of the event loop, as an engine answers.
+    void later(std::function<void()> result);
 
     Page m_page;
     bool m_hasDocument = false;
-    int m_readyState = 0;
+    ReadyState m_readyState = ReadyState::Uninitialized;
     bool m_busy = false;
     std::map<QString, QString> m_written;
 };
@@ -181,7 +182,11 @@ struct WizardFixture {
     // Clicks a button's picture (or caption) like a user: press and release.
     void click(Button button, bool caption = false);
     // Clicks twice quickly, as the X server delivers a double click: press, release, double, release.
+    // A click that starts an order returns once its exchange has ended (or the program is ending).
     void doubleClick(Button button, bool caption = false);
+    // Handles events until the order's exchange has ended or the program is ending; app.onPump runs on
+    // every turn.
+    void waitForExchange();
 
     // What a user types on the pages before the analysis.
     struct Answers {

@@ -155,6 +155,7 @@ private slots:
     void connectivityRetryThenCancel();
     void cancelDuringWaitEndsTheExchange();
     void closeDuringWait();
+    void exchangeRunsBesideTheClick();
 };
 
 void TestNavigation::startsOnIntroduction()
@@ -946,6 +947,45 @@ void TestNavigation::closeDuringWait()
     QVERIFY(closed);
     QCOMPARE(f.app.endCount, 1);
     QVERIFY(!f.window().isVisible());
+}
+
+// ANALYSE! starts the exchange and returns: each step runs from the event loop as the browser answers,
+// never inside the click, and the end of the program stops it where it stands.
+void TestNavigation::exchangeRunsBesideTheClick()
+{
+    WizardFixture f;
+    f.setUpBrowser = [](ScriptedBrowser &b) {
+        b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
+        b.answerPage = [](int, const std::map<QString, QString> &) {
+            return titled(QStringLiteral("TVK-1"));
+        };
+    };
+    f.start();
+    goTo(f, Page::Setup);
+    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
+    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    f.wizard->onButtonClicked(Button::Continue);
+    OrderExchange &exchange = f.wizard->exchange();
+    QCOMPARE(exchange.state(), OrderExchange::State::Navigating);
+    QCOMPARE(f.browser->navigations.size(), 1);
+    QVERIFY(f.browser->writes.isEmpty());
+    // The session ends as the first value is written, before the exchange has seen that result:
+    // nothing more is written or sent.
+    qsizetype written = -1;
+    QObject::connect(f.browser, &Browser::valueWritten, f.browser, [&] {
+        if (written >= 0)
+            return;
+        written = f.browser->writes.size();
+        QCOMPARE(exchange.state(), OrderExchange::State::Writing);
+        f.window().requestClose(CloseReason::SessionEnd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(written >= 0, 60000);
+    QCOMPARE(f.app.endCount, 1);
+    QVERIFY(!exchange.running());
+    QTest::qWait(200);
+    QCOMPARE(f.browser->writes.size(), written);
+    QVERIFY(f.browser->submissions.isEmpty());
+    QVERIFY(!f.state().orderAccepted);
 }
 
 QTEST_MAIN(TestNavigation)

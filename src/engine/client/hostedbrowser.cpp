@@ -2,9 +2,7 @@
 
 #include "engine/client/hostchannel.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -15,20 +13,24 @@ using engine::Operation;
 using engine::Request;
 
 HostedBrowser::HostedBrowser(const QString &program, const QStringList &moduleFiles, QObject *parent)
-    : Browser(parent)
+    : Browser(parent), m_callDeadline(new QTimer(this)), m_startDeadline(new QTimer(this))
 {
-    // Every wait returns once the program is ending.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &HostedBrowser::stopWaits);
     m_channel = new HostChannel(program, moduleFiles, this);
     connect(m_channel, &HostChannel::received, this, &HostedBrowser::handle);
     connect(m_channel, &HostChannel::ended, this, &HostedBrowser::onEnded);
+    // A host that neither answers nor ends cannot be trusted with the next request.
+    m_callDeadline->setSingleShot(true);
+    connect(m_callDeadline, &QTimer::timeout, this,
+            [this] { lose(QStringLiteral("the browser engine did not answer in time")); });
+    m_startDeadline->setSingleShot(true);
+    connect(m_startDeadline, &QTimer::timeout, this,
+            [this] { lose(QStringLiteral("the browser engine did not start in time")); });
+    m_startDeadline->start(StartDeadlineMs);
 }
 
 HostedBrowser::~HostedBrowser()
 {
-    stopWaits();
-    // The channel lets the host go as it is deleted.
+    // The channel lets the host go as it is deleted; nothing is answered any more.
     disconnect(m_channel, nullptr, this, nullptr);
 }
 
@@ -37,68 +39,59 @@ qint64 HostedBrowser::processId() const
     return m_channel->processId();
 }
 
-bool HostedBrowser::waitWhileStarting(int deadlineMs)
-{
-    if (m_phase != Phase::Starting)
-        return true;
-    bool timedOut = false;
-    if (!waitUntil([this] { return m_phase != Phase::Starting; }, deadlineMs, &timedOut))
-        return false;
-    if (m_phase == Phase::Starting)
-        lose(QStringLiteral("the browser engine did not start in time"));
-    return true;
-}
-
-bool HostedBrowser::waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut)
-{
-    QPointer<HostedBrowser> self(this);
-    QEventLoop loop;
-    m_waits.append(&loop);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(deadlineMs);
-    while (!done() && deadline.isActive()) {
-        const int code = loop.exec();
-        if (!self)
-            return false;
-        // -1: the program is ending and quits every loop at once; the caller checks for it.
-        if (code == -1)
-            break;
-    }
-    m_waits.removeAll(nullptr);
-    m_waits.removeAll(&loop);
-    *timedOut = !deadline.isActive();
-    return true;
-}
-
 void HostedBrowser::handle(const HostMessage &message)
 {
     switch (message.kind) {
-    case HostMessage::Kind::Answer:
-        m_answers.insert(message.id, message);
-        stopWaits();
+    case HostMessage::Kind::Answer: {
+        const auto it = m_pending.find(message.id);
+        if (it == m_pending.end())
+            return;
+        const Pending pending = *it;
+        m_pending.erase(it);
+        if (m_pending.isEmpty())
+            m_callDeadline->stop();
+        else
+            m_callDeadline->start(CallDeadlineMs);
+        deliver(pending, message);
         break;
+    }
     case HostMessage::Kind::State:
         if (message.after < m_navigateId)
             return;
-        m_readyState = message.readyState;
+        m_readyState = static_cast<ReadyState>(message.readyState);
         m_busy = message.busy;
         m_failureCause = message.detail;
         emit stateChanged();
         break;
     case HostMessage::Kind::Ready:
-        if (m_phase == Phase::Starting)
-            m_phase = Phase::Ready;
         m_module = message.module;
-        stopWaits();
+        if (m_phase == Phase::Starting) {
+            m_phase = Phase::Ready;
+            leaveStarting();
+        }
         break;
     case HostMessage::Kind::Refused:
+        if (m_phase != Phase::Starting)
+            return;
         m_phase = Phase::Refused;
         m_detail = message.detail;
-        stopWaits();
+        qWarning("No browser engine: %s", qPrintable(m_detail));
+        failPending();
+        // No load will report its end now.
+        m_readyState = ReadyState::Complete;
+        m_busy = false;
+        leaveStarting();
         break;
     }
+}
+
+void HostedBrowser::leaveStarting()
+{
+    m_startDeadline->stop();
+    QPointer<HostedBrowser> self(this);
+    emit started();
+    if (self)
+        emit stateChanged();
 }
 
 void HostedBrowser::onEnded(const QString &why)
@@ -112,102 +105,124 @@ void HostedBrowser::lose(const QString &why)
 {
     if (m_phase == Phase::Lost || m_phase == Phase::Refused)
         return;
+    const bool wasStarting = m_phase == Phase::Starting;
     m_phase = Phase::Lost;
     m_detail = why;
     qWarning("Browser engine lost: %s", qPrintable(why));
     m_channel->kill();
-    stopWaits();
+    m_callDeadline->stop();
+    m_startDeadline->stop();
+    failPending();
     // No load will report its end now.
-    m_readyState = 4;
+    m_readyState = ReadyState::Complete;
     m_busy = false;
-    emit stateChanged();
+    QPointer<HostedBrowser> self(this);
+    if (wasStarting)
+        emit started();
+    if (self)
+        emit stateChanged();
 }
 
-void HostedBrowser::stopWaits()
+void HostedBrowser::failPending()
 {
-    for (const QPointer<QEventLoop> &loop : std::as_const(m_waits)) {
-        if (loop)
-            loop->quit();
+    // Later, from the event loop, as every answer comes: never from inside the call that failed.
+    const QList<Pending> failed = m_pending.values();
+    m_pending.clear();
+    for (const Pending &pending : failed) {
+        QMetaObject::invokeMethod(
+            this, [this, pending] { deliver(pending, std::nullopt); }, Qt::QueuedConnection);
     }
 }
 
-void HostedBrowser::send(const Request &request)
+void HostedBrowser::deliver(const Pending &pending, const std::optional<HostMessage> &answer)
 {
-    m_channel->send(request);
+    const std::optional<QString> text = answer ? answer->text() : std::nullopt;
+    const bool done = answer && answer->done();
+    switch (pending.operation) {
+    case Operation::Title:
+        emit titleRead(text);
+        break;
+    case Operation::Value:
+        emit valueRead(pending.name, text);
+        break;
+    case Operation::Set:
+        emit valueWritten(pending.name, done);
+        break;
+    case Operation::Click:
+        emit clicked(pending.name, done);
+        break;
+    case Operation::Prepare:
+    case Operation::Navigate:
+    case Operation::Unknown:
+        break;
+    }
 }
 
-void HostedBrowser::navigate2(const QString &address, qint16 /*flags*/)
+void HostedBrowser::navigate(const QString &address)
 {
-    m_readyState = 1;
-    if (m_phase != Phase::Ready) {
+    m_readyState = ReadyState::Loading;
+    if (!usable()) {
         // As a load that started and failed at once, so that a caller waiting for it is not left waiting.
         m_busy = false;
         emit stateChanged();
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_readyState = 4;
+                m_readyState = ReadyState::Complete;
                 emit stateChanged();
             },
             Qt::QueuedConnection);
         return;
     }
+    // Sent at once, even while the host starts: it reads its input once its engine runs.
     m_navigateId = ++m_lastId;
     m_busy = true;
     m_failureCause.clear();
-    send(Request::toAddress(m_navigateId, Operation::Navigate, address));
+    m_channel->send(Request::toAddress(m_navigateId, Operation::Navigate, address));
     emit stateChanged();
 }
 
 void HostedBrowser::prepare(const QString &address)
 {
-    // Sent at once, even while the host starts: it reads its input once its engine runs.
     if (usable())
-        send(Request::toAddress(++m_lastId, Operation::Prepare, address));
+        m_channel->send(Request::toAddress(++m_lastId, Operation::Prepare, address));
 }
 
-std::optional<HostMessage> HostedBrowser::call(Request request)
+void HostedBrowser::call(Request request)
 {
-    if (m_phase != Phase::Ready)
-        return std::nullopt;
-    const int id = ++m_lastId;
-    request.id = id;
-    send(request);
-
-    bool timedOut = false;
-    if (!waitUntil([this, id] { return m_answers.contains(id) || m_phase != Phase::Ready; }, CallDeadlineMs,
-                   &timedOut))
-        return std::nullopt;
-    if (m_answers.contains(id))
-        return m_answers.take(id);
-    // A host that neither answers nor ends cannot be trusted with the next call.
-    if (m_phase == Phase::Ready && timedOut)
-        lose(QStringLiteral("the browser engine did not answer in time"));
-    return std::nullopt;
+    const Pending pending{request.operation, request.name};
+    if (!usable()) {
+        QMetaObject::invokeMethod(
+            this, [this, pending] { deliver(pending, std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    request.id = ++m_lastId;
+    m_pending.insert(request.id, pending);
+    m_channel->send(request);
+    // The host serves one request at a time; the deadline runs for the oldest one unanswered, and only
+    // once the engine runs.
+    if (m_phase == Phase::Ready && !m_callDeadline->isActive())
+        m_callDeadline->start(CallDeadlineMs);
 }
 
-std::optional<QString> HostedBrowser::documentTitle()
+void HostedBrowser::readTitle()
 {
-    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Title));
-    return answer ? answer->text() : std::nullopt;
+    call(Request::onPage(Operation::Title));
 }
 
-std::optional<QString> HostedBrowser::elementValue(const QString &name)
+void HostedBrowser::readValue(const QString &name)
 {
-    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Value, name));
-    return answer ? answer->text() : std::nullopt;
+    call(Request::onPage(Operation::Value, name));
 }
 
-bool HostedBrowser::setElementValue(const QString &name, const QString &value)
+void HostedBrowser::writeValue(const QString &name, const QString &value)
 {
-    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Set, name, value));
-    return answer && answer->done();
+    call(Request::onPage(Operation::Set, name, value));
 }
 
-bool HostedBrowser::click(const QString &name)
+void HostedBrowser::click(const QString &name)
 {
-    const std::optional<HostMessage> answer = call(Request::onPage(Operation::Click, name));
-    return answer && answer->done();
+    call(Request::onPage(Operation::Click, name));
 }
 
 // --- starting hosts ---------------------------------------------------------------------------------
@@ -253,22 +268,19 @@ MadeBrowser EngineHostStarter::make(QObject *parent, const EngineUser &user)
     if (m_program.isEmpty() || !QFileInfo(m_program).isExecutable())
         return {BrowserProblem::ModuleUnusable, QStringLiteral("no %1 beside the browser engine's module")
                                                     .arg(QLatin1String(engine::HostProgramName))};
+    if (m_warm && m_warm->phase() == HostedBrowser::Phase::Refused) {
+        const QString why = m_warm->detail();
+        delete m_warm.data();
+        return {BrowserProblem::ModuleUnusable, why};
+    }
     if (!m_warm || !m_warm->usable()) {
         delete m_warm.data();
         m_warm = new HostedBrowser(m_program, m_moduleFiles);
     }
-    QPointer<HostedBrowser> browser = m_warm;
+    HostedBrowser *browser = m_warm.data();
     m_warm.clear();
-    if (!browser->waitWhileStarting(StartDeadlineMs) || !browser)
-        return {BrowserProblem::ModuleUnusable,
-                QStringLiteral("the browser engine went away while starting")};
-    if (browser->phase() == HostedBrowser::Phase::Refused) {
-        const QString why = browser->detail();
-        delete browser.data();
-        return {BrowserProblem::ModuleUnusable, why};
-    }
     browser->setParent(parent);
-    return browser.data();
+    return browser;
 }
 
 } // namespace tavik

@@ -8,13 +8,10 @@
 #include "engine/protocol.h"
 #include "platform/platform.h"
 
-#include <QHash>
-#include <QList>
+#include <QMap>
 #include <QPointer>
 
-#include <functional>
-
-class QEventLoop;
+class QTimer;
 
 namespace tavik {
 
@@ -24,10 +21,10 @@ class HostedBrowser final : public Browser {
     Q_OBJECT
 public:
     enum class Phase {
-        Starting, // the host runs, and its engine is starting
-        Ready,    // the engine runs: calls are forwarded
+        Starting, // the host runs, and its engine is starting: requests wait in the channel
+        Ready,    // the engine runs: requests are served
         Refused,  // the host found no usable module (see detail()) and ended
-        Lost,     // the host ended, or did not answer in time: every call fails from now on
+        Lost,     // the host ended, or did not answer in time: every operation fails from now on
     };
 
     // Starts `program` with `moduleFiles` as its arguments and returns at once.
@@ -41,37 +38,51 @@ public:
     QString module() const { return m_module; }
     // The host's process id; 0 once it has ended.
     qint64 processId() const;
-    // Handles events until the host is no longer starting, or `deadlineMs` passed (the host is then
-    // ended). False when this Browser went away meanwhile.
-    bool waitWhileStarting(int deadlineMs);
 
-    void navigate2(const QString &address, qint16 flags) override;
-    int readyState() override { return m_readyState; }
-    bool busy() override { return m_busy; }
-    QString failureCause() override { return m_failureCause; }
-    bool usable() override { return m_phase == Phase::Starting || m_phase == Phase::Ready; }
+    void navigate(const QString &address) override;
+    ReadyState readyState() const override { return m_readyState; }
+    bool busy() const override { return m_busy; }
+    QString failureCause() const override { return m_failureCause; }
+    void readTitle() override;
+    void readValue(const QString &name) override;
+    void writeValue(const QString &name, const QString &value) override;
+    void click(const QString &name) override;
+    bool starting() const override { return m_phase == Phase::Starting; }
+    bool usable() const override { return m_phase == Phase::Starting || m_phase == Phase::Ready; }
+    BrowserProblem problem() const override
+    {
+        return m_phase == Phase::Refused ? BrowserProblem::ModuleUnusable : BrowserProblem::None;
+    }
     void prepare(const QString &address) override;
-    std::optional<QString> documentTitle() override;
-    std::optional<QString> elementValue(const QString &name) override;
-    bool setElementValue(const QString &name, const QString &value) override;
-    bool click(const QString &name) override;
 
-    // How long the host may take to answer one call: the engine's own limit for a read of the page,
+    // How long the host may take to answer one request: the engine's own limit for a read of the page,
     // and time to spare for a slow machine.
     static constexpr int CallDeadlineMs = 60000;
+    // How long the engine may take to start.
+    static constexpr int StartDeadlineMs = 120000;
+
+signals:
+    // The host is no longer starting: its engine runs, or it refused or ended.
+    void started();
 
 private:
+    // A request sent and not answered yet.
+    struct Pending {
+        engine::Operation operation = engine::Operation::Unknown;
+        QString name;
+    };
+
     void onEnded(const QString &why);
     void handle(const engine::HostMessage &message);
     void lose(const QString &why);
-    // Handles events until `done()` holds, `deadlineMs` passed (`timedOut`) or the program is ending.
-    // Other events are handled meanwhile (the wizard's timer among them); one of them may delete this
-    // Browser or end the program. False when this Browser went away: the caller touches nothing of it.
-    bool waitUntil(const std::function<bool()> &done, int deadlineMs, bool *timedOut);
-    // Sends a request and handles events until its answer, the host's end or the deadline.
-    std::optional<engine::HostMessage> call(engine::Request request);
-    void send(const engine::Request &request);
-    void stopWaits();
+    void leaveStarting();
+    // Sends a request whose answer comes by the operation's own signal; fails it (later) when the host
+    // cannot serve it.
+    void call(engine::Request request);
+    // Delivers an answer, or a failure (std::nullopt), by the operation's own signal.
+    void deliver(const Pending &pending, const std::optional<engine::HostMessage> &answer);
+    // Fails every request still unanswered: their answers can no longer come.
+    void failPending();
 
     HostChannel *m_channel = nullptr;
     Phase m_phase = Phase::Starting;
@@ -79,11 +90,12 @@ private:
     QString m_module;
     int m_lastId = 0;
     int m_navigateId = -1; // state from before the last navigation is stale
-    int m_readyState = 0;
+    ReadyState m_readyState = ReadyState::Uninitialized;
     bool m_busy = false;
     QString m_failureCause;
-    QHash<int, engine::HostMessage> m_answers;
-    QList<QPointer<QEventLoop>> m_waits;
+    QMap<int, Pending> m_pending;
+    QTimer *m_callDeadline = nullptr;
+    QTimer *m_startDeadline = nullptr;
 };
 
 // Starts engine hosts for the program: one ahead of need (warm()), so that the engine is up by the time
@@ -97,13 +109,10 @@ public:
     // Starts a host now, ready for an order to `address`, unless one is already starting or running, or
     // the engine would refuse to start.
     void warm(const QString &address, const EngineUser &user = EngineUser::current());
-    // The warm host, or a new one, once its engine runs; why not when it cannot start. A host that ended
-    // while starting is handed out all the same: the order then fails as a connection would, and may be
-    // retried.
+    // The warm host, or a new one, at once, while its engine may still be starting; why not when it
+    // cannot start. A host that refuses later says so through its problem(); one that ends while
+    // starting fails the order as a connection would, and may be retried.
     MadeBrowser make(QObject *parent, const EngineUser &user = EngineUser::current());
-
-    // How long the engine may take to start.
-    static constexpr int StartDeadlineMs = 120000;
 
 private:
     QString m_program;

@@ -38,6 +38,16 @@ bool HostServer::start(const QStringList &moduleFiles)
     }
     m_browser = made.browser;
     connect(m_browser, &Browser::stateChanged, this, &HostServer::sendState);
+    connect(m_browser, &Browser::titleRead, this,
+            [this](const std::optional<QString> &title) { finish(HostMessage::answer(m_awaited, title)); });
+    connect(m_browser, &Browser::valueRead, this,
+            [this](const QString &, const std::optional<QString> &value) {
+                finish(HostMessage::answer(m_awaited, value));
+            });
+    connect(m_browser, &Browser::valueWritten, this,
+            [this](const QString &, bool done) { finish(HostMessage::answer(m_awaited, done)); });
+    connect(m_browser, &Browser::clicked, this,
+            [this](const QString &, bool done) { finish(HostMessage::answer(m_awaited, done)); });
     // From here on the host holds what the user writes into the form, the password among it: no core
     // file, and no other process of the user may read its memory. (The engine's sandbox is set up by
     // now; it needs the process dumpable while it starts.) The host holds it until it ends.
@@ -77,50 +87,62 @@ void HostServer::serve()
     if (m_serving)
         return;
     m_serving = true;
-    while (!m_requests.isEmpty() && m_browser)
-        answer(m_requests.dequeue());
+    while (m_awaited == 0 && !m_requests.isEmpty() && m_browser) {
+        Request request = m_requests.dequeue();
+        if (!begin(request))
+            m_awaited = request.id;
+        // The request's copy of a written value goes now; the page has its own.
+        if (request.value.isDetached())
+            request.value.fill(QChar(0));
+    }
     m_serving = false;
 }
 
-void HostServer::answer(Request request)
+bool HostServer::begin(const Request &request)
 {
     m_current = request.id;
     switch (request.operation) {
     case Operation::Prepare:
         m_browser->prepare(request.address);
-        return;
+        return true;
     case Operation::Navigate:
-        m_browser->navigate2(request.address, 0);
+        m_browser->navigate(request.address);
         sendState();
-        return;
+        return true;
     case Operation::Title:
-        send(HostMessage::answer(request.id, m_browser->documentTitle()));
-        return;
+        m_browser->readTitle();
+        return false;
     case Operation::Value:
-        send(HostMessage::answer(request.id, m_browser->elementValue(request.name)));
-        return;
-    case Operation::Set: {
-        send(HostMessage::answer(request.id, m_browser->setElementValue(request.name, request.value)));
-        // The request's copy of the value goes now; the page has its own.
-        if (request.value.isDetached())
-            request.value.fill(QChar(0));
-        return;
-    }
+        m_browser->readValue(request.name);
+        return false;
+    case Operation::Set:
+        m_browser->writeValue(request.name, request.value);
+        return false;
     case Operation::Click:
-        send(HostMessage::answer(request.id, m_browser->click(request.name)));
-        return;
+        m_browser->click(request.name);
+        return false;
     case Operation::Unknown:
         send(HostMessage::answer(request.id, std::optional<QString>()));
-        return;
+        return true;
     }
+    return true;
+}
+
+void HostServer::finish(const HostMessage &answer)
+{
+    if (m_awaited == 0)
+        return;
+    m_awaited = 0;
+    send(answer);
+    serve();
 }
 
 void HostServer::sendState()
 {
     if (!m_browser)
         return;
-    send(
-        HostMessage::state(m_browser->readyState(), m_browser->busy(), m_current, m_browser->failureCause()));
+    send(HostMessage::state(int(m_browser->readyState()), m_browser->busy(), m_current,
+                            m_browser->failureCause()));
 }
 
 void HostServer::send(const HostMessage &message)

@@ -25,10 +25,13 @@ public:
 
 private:
     void onInput();
-    // One request at a time: a read of the page waits for the engine, and requests that arrive
-    // meanwhile queue behind it.
+    // One request at a time: a read of the page waits for the engine's result, and requests that
+    // arrive meanwhile queue behind it.
     void serve();
-    void answer(engine::Request request);
+    // Starts serving `request`; false when it is answered once the engine's result comes.
+    bool begin(const engine::Request &request);
+    // The engine's result for the request being served: sent, and the next one begins.
+    void finish(const engine::HostMessage &answer);
     void sendState();
     void send(const engine::HostMessage &message);
 
@@ -38,6 +41,7 @@ private:
     QQueue<engine::Request> m_requests;
     bool m_serving = false;
     int m_current = 0;
+    int m_awaited = 0; // the request whose result the engine owes; 0: none
     QPointer<Browser> m_browser;
     ProcessSecretGuard m_secrets;
 };

@@ -5,7 +5,6 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -101,6 +100,11 @@ constexpr char ClickElement[] = R"JS(
 
 } // namespace
 
+struct EngineBrowser::Pending {
+    std::function<void(const std::optional<QVariant> &)> done;
+    QTimer deadline;
+};
+
 EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
 {
     const DumpableWhileStarting sandboxable;
@@ -141,7 +145,8 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
 
 EngineBrowser::~EngineBrowser()
 {
-    stopWaits();
+    // Nothing is answered once the Browser is gone.
+    m_pending.clear();
     if (m_notifying > 0 && m_page) {
         // Deleted by a listener of stateChanged(), which is emitted from inside the page's own signals:
         // the page cannot be deleted under its feet, so it goes once control is back in the event loop,
@@ -157,7 +162,7 @@ EngineBrowser::~EngineBrowser()
 
 void EngineBrowser::releaseEngine()
 {
-    stopWaits();
+    failPending();
     // The page first, then its profile; the other way round the engine complains and may crash.
     delete m_page;
     m_page = nullptr;
@@ -168,11 +173,14 @@ void EngineBrowser::releaseEngine()
     m_hasDocument = false;
 }
 
-void EngineBrowser::stopWaits()
+void EngineBrowser::failPending()
 {
-    for (const QPointer<QEventLoop> &loop : std::as_const(m_waits)) {
-        if (loop)
-            loop->quit();
+    // Answered later, from the event loop, as any result: never from inside the call that failed them.
+    const QList<std::shared_ptr<Pending>> failed = std::exchange(m_pending, {});
+    for (const std::shared_ptr<Pending> &pending : failed) {
+        pending->deadline.stop();
+        QMetaObject::invokeMethod(
+            this, [done = pending->done] { done(std::nullopt); }, Qt::QueuedConnection);
     }
 }
 
@@ -185,7 +193,7 @@ void EngineBrowser::notify()
         --m_notifying;
 }
 
-void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
+void EngineBrowser::navigate(const QString &address)
 {
     if (!m_page)
         return;
@@ -197,7 +205,7 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
         m_loading = false;
     }
     m_navigationPending = true;
-    m_readyState = 1;
+    m_readyState = ReadyState::Loading;
     notify();
     if (HiddenPage::isWebAddress(url)) {
         m_page->setSite(url);
@@ -213,7 +221,7 @@ void EngineBrowser::navigate2(const QString &address, qint16 /*flags*/)
                 return;
             m_navigationPending = false;
             if (!m_loading)
-                m_readyState = 4;
+                m_readyState = ReadyState::Complete;
             m_hasDocument = true;
             m_failureTitle = failureTitle(url, QString());
             notify();
@@ -237,7 +245,7 @@ void EngineBrowser::onLoadStarted()
     m_rendererGone = false;
     m_navigationPending = false;
     m_loading = true;
-    m_readyState = 1;
+    m_readyState = ReadyState::Loading;
     m_failureTitle.clear();
     notify();
 }
@@ -245,8 +253,8 @@ void EngineBrowser::onLoadStarted()
 void EngineBrowser::onLoadProgress(int progress)
 {
     // Some of the page has arrived: "interactive" in the browser's terms.
-    if (m_loading && progress > 0 && progress < 100 && m_readyState < 3) {
-        m_readyState = 3;
+    if (m_loading && progress > 0 && progress < 100 && m_readyState == ReadyState::Loading) {
+        m_readyState = ReadyState::Interactive;
         notify();
     }
 }
@@ -255,9 +263,9 @@ void EngineBrowser::onLoadFinished(bool)
 {
     m_loading = false;
     m_hasDocument = true;
-    // A load that ends while navigate2() waits for its own to start is the one it replaced.
+    // A load that ends while navigate() waits for its own to start is the one it replaced.
     if (!m_navigationPending)
-        m_readyState = 4;
+        m_readyState = ReadyState::Complete;
     notify();
 }
 
@@ -289,106 +297,118 @@ void EngineBrowser::onRenderProcessGone()
 {
     // The document went with its process: reads would never be answered, and no load will report its
     // end.
-    stopWaits();
+    failPending();
     m_rendererGone = true;
     m_navigationPending = false;
     m_loading = false;
     m_hasDocument = false;
-    m_readyState = 4;
+    m_readyState = ReadyState::Complete;
     notify();
 }
 
-int EngineBrowser::readyState()
-{
-    return m_readyState;
-}
-
-bool EngineBrowser::busy()
+bool EngineBrowser::busy() const
 {
     return m_navigationPending || m_loading;
 }
 
-std::optional<QVariant> EngineBrowser::evaluate(const QString &script)
+void EngineBrowser::evaluate(const QString &script, std::function<void(const std::optional<QVariant> &)> done)
 {
-    if (!m_page || !m_hasDocument || m_rendererGone)
-        return std::nullopt;
-
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    // The engine may answer after this call has given up; the answer then lands here and is dropped.
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &v) {
-        *answer = v;
-        if (waiting)
-            waiting->quit();
-    });
-    if (answer->has_value())
-        return *answer;
-
+    if (!m_page || !m_hasDocument || m_rendererGone) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    m_pending.append(pending);
+    // Whichever comes first, the result or the deadline, answers; the other finds nothing to answer.
+    // The engine may answer after the Browser has gone: the answer then lands nowhere.
+    const std::weak_ptr<Pending> waiting = pending;
     QPointer<EngineBrowser> self(this);
-    m_waits.append(waiting);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(ScriptDeadlineMs);
-    // Other events are handled meanwhile; one of them may delete this Browser or end the program.
-    loop.exec();
-    if (!self)
-        return std::nullopt;
-    m_waits.removeAll(waiting);
-    m_waits.removeAll(nullptr);
-    return *answer;
+    auto finish = [self, waiting](const std::optional<QVariant> &result) {
+        const std::shared_ptr<Pending> p = waiting.lock();
+        if (!self || !p || !self->m_pending.removeOne(p))
+            return;
+        p->deadline.stop();
+        p->done(result);
+    };
+    pending->deadline.setSingleShot(true);
+    connect(&pending->deadline, &QTimer::timeout, this, [finish] { finish(std::nullopt); });
+    pending->deadline.start(ScriptDeadlineMs);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [finish](const QVariant &v) {
+        // Never from inside the call: the engine answers a script at once when it has no page to run
+        // it on.
+        QTimer::singleShot(0, [finish, v] { finish(v); });
+    });
 }
 
-std::optional<QVariant> EngineBrowser::evaluateOnElement(const char *body, const QString &name,
-                                                         const QString &value)
+void EngineBrowser::evaluateOnElement(const char *body, const QString &name, const QString &value,
+                                      std::function<void(const std::optional<QVariant> &)> done)
 {
     const QJsonArray args{name, value};
     QByteArray argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
     QString script = QString::fromLatin1(ElementScript).arg(QLatin1String(body), QString::fromUtf8(argsJson));
-    const std::optional<QVariant> result = evaluate(script);
+    evaluate(script, std::move(done));
     // The script's text carried the value written (the password among them): overwritten before it is
     // freed, where this copy is the only one. The engine keeps copies of its own.
     if (argsJson.isDetached())
         argsJson.fill('\0');
     if (script.isDetached())
         script.fill(QChar(0));
-    return result;
 }
 
-std::optional<QString> EngineBrowser::documentTitle()
+namespace {
+
+std::optional<QString> textOf(const std::optional<QVariant> &result)
 {
-    if (!m_page || !m_hasDocument || m_rendererGone)
+    if (!result || result->typeId() != QMetaType::QString)
         return std::nullopt;
-    if (!m_failureTitle.isEmpty())
-        return m_failureTitle;
-    const std::optional<QVariant> title = evaluate(QStringLiteral("document.title"));
-    if (!title || title->typeId() != QMetaType::QString)
-        return std::nullopt;
-    return title->toString();
+    return result->toString();
 }
 
-std::optional<QString> EngineBrowser::elementValue(const QString &name)
+bool doneOf(const std::optional<QVariant> &result)
 {
-    const std::optional<QVariant> value = evaluateOnElement(ReadValue, name);
-    if (!value || value->typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value->toString();
+    return result && result->typeId() == QMetaType::Bool && result->toBool();
 }
 
-bool EngineBrowser::setElementValue(const QString &name, const QString &value)
+} // namespace
+
+void EngineBrowser::readTitle()
+{
+    auto answer = [this](const std::optional<QVariant> &title) { emit titleRead(textOf(title)); };
+    if (m_page && m_hasDocument && !m_rendererGone && !m_failureTitle.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, title = m_failureTitle] { emit titleRead(title); }, Qt::QueuedConnection);
+        return;
+    }
+    evaluate(QStringLiteral("document.title"), answer);
+}
+
+void EngineBrowser::readValue(const QString &name)
+{
+    evaluateOnElement(ReadValue, name, QString(), [this, name](const std::optional<QVariant> &value) {
+        emit valueRead(name, textOf(value));
+    });
+}
+
+void EngineBrowser::writeValue(const QString &name, const QString &value)
 {
     // What the user typed goes into the service's own page and no other, whatever the page did since.
-    if (!m_page || !m_page->showsSite())
-        return false;
-    const std::optional<QVariant> done = evaluateOnElement(WriteValue, name, value);
-    return done && done->typeId() == QMetaType::Bool && done->toBool();
+    if (!m_page || !m_page->showsSite()) {
+        QMetaObject::invokeMethod(
+            this, [this, name] { emit valueWritten(name, false); }, Qt::QueuedConnection);
+        return;
+    }
+    evaluateOnElement(WriteValue, name, value, [this, name](const std::optional<QVariant> &done) {
+        emit valueWritten(name, doneOf(done));
+    });
 }
 
-bool EngineBrowser::click(const QString &name)
+void EngineBrowser::click(const QString &name)
 {
-    const std::optional<QVariant> done = evaluateOnElement(ClickElement, name);
-    return done && done->typeId() == QMetaType::Bool && done->toBool();
+    evaluateOnElement(ClickElement, name, QString(), [this, name](const std::optional<QVariant> &done) {
+        emit clicked(name, doneOf(done));
+    });
 }
 
 } // namespace tavik

@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QVariant>
 
-class QEventLoop;
+#include <functional>
+#include <memory>
+
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
@@ -24,20 +26,23 @@ public:
     explicit EngineBrowser(QObject *parent = nullptr);
     ~EngineBrowser() override;
 
-    void navigate2(const QString &address, qint16 flags) override;
-    int readyState() override;
-    bool busy() override;
-    std::optional<QString> documentTitle() override;
-    std::optional<QString> elementValue(const QString &name) override;
-    bool setElementValue(const QString &name, const QString &value) override;
-    bool click(const QString &name) override;
+    void navigate(const QString &address) override;
+    ReadyState readyState() const override { return m_readyState; }
+    bool busy() const override;
+    void readTitle() override;
+    void readValue(const QString &name) override;
+    void writeValue(const QString &name, const QString &value) override;
+    void click(const QString &name) override;
     void prepare(const QString &address) override;
-    QString failureCause() override { return m_failureCause; }
+    QString failureCause() const override { return m_failureCause; }
 
     // How long a read of the page may take before it counts as failed.
     static constexpr int ScriptDeadlineMs = 30000;
 
 private:
+    // A script on the page whose result has not come yet.
+    struct Pending;
+
     void onLoadStarted();
     void onLoadProgress(int progress);
     void onLoadFinished(bool ok);
@@ -47,23 +52,24 @@ private:
     // once its own signal has returned (see the destructor).
     void notify();
     // Runs `script` on the current document, in a world of its own apart from the page's scripts, and
-    // waits for its result; std::nullopt when there is no page, the script failed or took too long,
-    // or the Browser went away meanwhile.
-    std::optional<QVariant> evaluate(const QString &script);
+    // hands its result to `done` later: std::nullopt when there is no page, the script failed or took
+    // too long. `done` is never called once the Browser is gone.
+    void evaluate(const QString &script, std::function<void(const std::optional<QVariant> &)> done);
     // Runs one of the element scripts with the arguments passed as JSON.
-    std::optional<QVariant> evaluateOnElement(const char *body, const QString &name,
-                                              const QString &value = QString());
-    void stopWaits();
+    void evaluateOnElement(const char *body, const QString &name, const QString &value,
+                           std::function<void(const std::optional<QVariant> &)> done);
+    // Every script still running gives up: its result can no longer come.
+    void failPending();
     // Deletes the page, then its profile; the engine forgets every document.
     void releaseEngine();
 
     CertificatePolicy m_certificates;
     QWebEngineProfile *m_profile = nullptr;
     HiddenPage *m_page = nullptr;
-    QList<QPointer<QEventLoop>> m_waits;
+    QList<std::shared_ptr<Pending>> m_pending;
 
-    int m_readyState = 0;
-    bool m_navigationPending = false; // navigate2() was called and the engine has not started yet
+    ReadyState m_readyState = ReadyState::Uninitialized;
+    bool m_navigationPending = false; // navigate() was called and the engine has not started yet
     bool m_loading = false;           // between loadStarted and loadFinished
     bool m_hasDocument = false;
     bool m_rendererGone = false; // the page's process ended abnormally; the next load starts another

@@ -132,17 +132,6 @@ void QtAppControl::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-void QtAppControl::pumpEventsWaiting(int maxWaitMs)
-{
-    // The timer only wakes the sleep; any other event (the engine, the wizard's timer, input) wakes it
-    // sooner.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(std::max(1, maxWaitMs));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 void QtAppControl::endNow()
 {
     if (m_ending)

@@ -30,7 +30,6 @@ public:
 class QtAppControl : public AppControl {
 public:
     void pumpEvents() override;
-    void pumpEventsWaiting(int maxWaitMs) override;
     void endNow() override;
     bool ending() const override { return m_ending; }
 
