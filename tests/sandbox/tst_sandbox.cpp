@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 using namespace tavik::test;
@@ -112,6 +113,23 @@ QList<Process> renderers(const QList<Process> &engine)
         }
     }
     return found;
+}
+
+// Tries to open `path` for reading and writing as the user the wizard runs as (nobody, when the tests
+// run as root): true when that worked.
+bool openableAsTheWizardsUser(const QString &path)
+{
+    QStringList command{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$1\""),
+                        QStringLiteral("sh"), path};
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                              QStringLiteral("--")} +
+                  command;
+    QProcess probe;
+    probe.start(command.takeFirst(), command);
+    return probe.waitForFinished(MachineWaitMs) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
 }
 
 QString describe(const QList<Process> &processes)
@@ -233,6 +251,49 @@ void TestSandbox::rendererOfAnOrderIsSandboxed()
              qPrintable(wizard.transcript()));
     const QString withTheForm = unsandboxedRenderers(wizardPid);
     QVERIFY2(withTheForm.isEmpty(), qPrintable(withTheForm));
+
+    // Another process of the same user cannot open the engine host's channel through /proc, nor any of
+    // its descriptors: the channel is a socket, and the host is not dumpable. (It could open a pipe of
+    // a process of that user that is dumpable, as the host's channel was.)
+    QProcess dumpable;
+    const QStringList pipeline{QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("sleep 600 | sleep 601")};
+    dumpable.start(::geteuid() == 0 ? QStringLiteral("setpriv") : pipeline[0],
+                   ::geteuid() == 0
+                       ? QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                     QStringLiteral("--clear-groups")} +
+                             pipeline
+                       : pipeline.mid(1));
+    QVERIFY(dumpable.waitForStarted(MachineWaitMs));
+    qint64 reader = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Process &p : liveProcesses()) {
+                if (p.parent == dumpable.processId() && p.commandLine == "sleep 601")
+                    reader = p.pid;
+            }
+            return reader != 0;
+        }(),
+        MachineWaitMs);
+    const bool pipeOpened = openableAsTheWizardsUser(QStringLiteral("/proc/%1/fd/0").arg(reader));
+    for (const Process &p : descendants(liveProcesses(), dumpable.processId()))
+        ::kill(pid_t(p.pid), SIGKILL);
+    dumpable.kill();
+    dumpable.waitForFinished(MachineWaitMs);
+    QVERIFY2(pipeOpened, "the probe could not open a pipe of a dumpable process of its own user");
+    qint64 host = 0;
+    QByteArray channel;
+    for (const Process &p : liveProcesses()) {
+        const QList<QByteArray> arguments = procFile(p.pid, "cmdline").split('\0');
+        if (p.parent == wizardPid && arguments.size() > 1 && arguments[1].startsWith("--channel=")) {
+            host = p.pid;
+            channel = arguments[1].mid(10);
+        }
+    }
+    QVERIFY2(host, "the engine host was not found");
+    for (const QByteArray &fd : {channel, QByteArray("0"), QByteArray("1"), QByteArray("2")})
+        QVERIFY2(!openableAsTheWizardsUser(QStringLiteral("/proc/%1/fd/%2").arg(host).arg(QLatin1String(fd))),
+                 fd.constData());
 
     const bool accepted =
         wizard
