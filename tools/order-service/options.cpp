@@ -81,6 +81,7 @@ std::string usageText()
            "  --endless            an answer that never ends\n"
            "  --http500            answer 500 Internal Server Error\n"
            "  --reset              reset the connection instead of answering\n"
+           "  --close-after-order  record an order, then close the connection without answering\n"
            "  --fault-on WHICH     form, answer or both (default): the requests that --popups,\n"
            "                       --redirect-to, --endless, --http500 and --reset hit\n"
            "\n"
@@ -204,6 +205,7 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
         {"--late-first-form-ms", milliseconds(o.lateFirstFormMs)},
         {"--late-answer-ms", milliseconds(o.lateAnswerMs)},
         {"--popups", flag(o.popups)},
+        {"--close-after-order", flag(o.closeAfterOrder)},
         {"--leak-to",
          {OptionRule::Value,
           [&o](const std::string &v) {

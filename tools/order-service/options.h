@@ -44,8 +44,9 @@ struct Options {
 
     // Hostile behaviour.
     int delayMs = 0;
-    int lateFirstFormMs = 0; // the first request for the form page waits this long; later ones do not
-    int lateAnswerMs = 0;    // an order is recorded at once and answered this much later
+    bool closeAfterOrder = false; // record the order, then close the connection without an answer
+    int lateFirstFormMs = 0;      // the first request for the form page waits this long; later ones do not
+    int lateAnswerMs = 0;         // an order is recorded at once and answered this much later
     bool popups = false;
     std::string leakTo; // host:port the form page's script sends the password to, by every route
     HttpFault httpFault = HttpFault::None;

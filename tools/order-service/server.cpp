@@ -400,6 +400,15 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
     // Placed, and answered late: a client that gives up before the answer has still ordered.
     if (m_options.lateAnswerMs > 0)
         pause(m_options.lateAnswerMs);
+    if (m_options.closeAfterOrder) {
+        // The order is taken; the answer is lost on the way, as when a link fails at that moment.
+        logRequest(req, "closed");
+        t_loggedByHandler = true;
+        const int fd = connectionSocket(req);
+        if (fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        return;
+    }
     setPage(
         res, 200,
         acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere, m_options.titleLines));

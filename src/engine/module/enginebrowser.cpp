@@ -1,4 +1,5 @@
 #include "enginebrowser.h"
+#include "freshconnection.h"
 #include "hiddenpage.h"
 #include "loadfailure.h"
 #include "proxysettings.h"
@@ -123,6 +124,9 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
             [](QWebEngineDownloadRequest *download) { download->cancel(); });
 
     m_page = new HiddenPage(m_profile);
+    m_page->setUrlRequestInterceptor(new FreshConnectionForOrders(
+        [page = QPointer<HiddenPage>(m_page)](const QUrl &url) { return page && page->isOnSite(url); },
+        m_page));
     connect(m_page, &QWebEnginePage::loadStarted, this, &EngineBrowser::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadProgress, this, &EngineBrowser::onLoadProgress);
     connect(m_page, &QWebEnginePage::loadFinished, this, &EngineBrowser::onLoadFinished);
