@@ -3,6 +3,7 @@
 // ways in turn: through an engine that is warm in this process (the least an order can need), and
 // through a host started a few seconds ahead and handed out at ANALYSE! (what the program does).
 // Usage: bench_order --port N [--runs N]   (the stand-in order service listening on 127.0.0.1:N)
+//        bench_order --address URL [--runs N]   (the service's form at URL, http or https)
 // Prints one JSON object: {"warm_ms": [...], "hosted_ms": [...], "ok": true}. With TAVIK_BENCH_STEPS set
 // it also says on standard error when each form had loaded and when the host was handed out.
 #include "engine/client/hostedbrowser.h"
@@ -87,7 +88,9 @@ int main(int argc, char **argv)
     const int runs = args.contains(QStringLiteral("--runs"))
                          ? args.value(args.indexOf(QStringLiteral("--runs")) + 1).toInt()
                          : 5;
-    const QString address = QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(port);
+    const QString address = args.contains(QStringLiteral("--address"))
+                                ? args.value(args.indexOf(QStringLiteral("--address")) + 1)
+                                : QStringLiteral("http://127.0.0.1:%1/version1.0.0/api.php").arg(port);
 
     const tavik::MadeBrowser inProcess =
         tavik::startEngine(nullptr, {QStringLiteral(TAVIK_BENCH_ENGINE_MODULE)});
