@@ -692,9 +692,9 @@ void TestNavigation::doubleClickOrdersOnlyFromTheSetupPage()
     QCOMPARE(f.browser->submissions.size(), 1);
 }
 
-void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
+// The setup page filled in, before a service that accepts every order as "TVK-1".
+static void onSetupBeforeAcceptingService(WizardFixture &f, const QString &email)
 {
-    WizardFixture f;
     f.setUpBrowser = [](ScriptedBrowser &b) {
         b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
         b.answerPage = [](int, const std::map<QString, QString> &) {
@@ -703,8 +703,14 @@ void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
     };
     f.start();
     goTo(f, Page::Setup);
-    f.window().fields[Field::Email]->setText(QStringLiteral(" me@my-shop.example "));
+    f.window().fields[Field::Email]->setText(email);
     f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+}
+
+void TestNavigation::acceptedOrderCompletesOnFiftiethTick()
+{
+    WizardFixture f;
+    onSetupBeforeAcceptingService(f, QStringLiteral(" me@my-shop.example "));
     f.click(Button::Continue);
     verifyPage(f, Page::Analysing);
     QVERIFY(f.state().orderAccepted);
@@ -954,16 +960,7 @@ void TestNavigation::closeDuringWait()
 void TestNavigation::exchangeRunsBesideTheClick()
 {
     WizardFixture f;
-    f.setUpBrowser = [](ScriptedBrowser &b) {
-        b.formPage = [](int) { return ScriptedBrowser::orderForm(); };
-        b.answerPage = [](int, const std::map<QString, QString> &) {
-            return titled(QStringLiteral("TVK-1"));
-        };
-    };
-    f.start();
-    goTo(f, Page::Setup);
-    f.window().fields[Field::Email]->setText(QStringLiteral("me@my-shop.example"));
-    f.window().fields[Field::Password]->setText(QStringLiteral("secret1"));
+    onSetupBeforeAcceptingService(f, QStringLiteral("me@my-shop.example"));
     f.wizard->onButtonClicked(Button::Continue);
     OrderExchange &exchange = f.wizard->exchange();
     QCOMPARE(exchange.state(), OrderExchange::State::Navigating);
