@@ -355,9 +355,10 @@ bool OrderExchange::askRetry(const QString &details, const std::optional<QString
                    QStringLiteral("? Please check your internet connection settings?\r\n\r\n");
     // The service may have taken the order before the connection failed: the user learns under which
     // identification, so that a second order is never placed unknowingly.
+    // The identification ends its line, with nothing glued to it, so that it shows and copies whole.
     if (placedId)
         text += QStringLiteral("Your order may already have been placed, as order ") + shownValue(*placedId) +
-                QStringLiteral(": retrying places it once more?\r\n\r\n");
+                QStringLiteral("\r\nRetrying places it once more?\r\n\r\n");
     text += QStringLiteral("Would you like us to retry the connection?");
     return m_platform.messageBox->showWithDetails(text, MessageButtons::RetryCancel,
                                                   QStringLiteral("Connectivity Issues?"),

@@ -371,9 +371,9 @@ void TestOrder::hostKilledAfterSubmission()
     const QString id = orders[0].value("order").toString();
     QVERIFY(f->messageBox.asked.size() >= 1);
     QCOMPARE(f->messageBox.asked[0].title, QStringLiteral("Connectivity Issues?"));
-    QVERIFY2(
-        f->messageBox.asked[0].text.contains(QStringLiteral("may already have been placed, as order ") + id),
-        qPrintable(f->messageBox.asked[0].text));
+    QVERIFY2(f->messageBox.asked[0].text.contains(QStringLiteral("may already have been placed, as order ") +
+                                                  id + QStringLiteral("\r\n")),
+             qPrintable(f->messageBox.asked[0].text));
     QVERIFY(!f->state().orderAccepted);
     QCOMPARE(f->settings.value(QStringLiteral("LastID")), QStringLiteral("OLD-77"));
     if (!retry) {

@@ -910,8 +910,8 @@ void TestNavigation::connectivityRetryThenCancel()
     QCOMPARE(
         f.messageBox.asked[1].text,
         QStringLiteral("Failed to connect to www.tavik.example? Please check your internet connection "
-                       "settings?\r\n\r\nYour order may already have been placed, as order TVK-1: "
-                       "retrying places it once more?\r\n\r\nWould you like us to retry the connection?"));
+                       "settings?\r\n\r\nYour order may already have been placed, as order TVK-1\r\n"
+                       "Retrying places it once more?\r\n\r\nWould you like us to retry the connection?"));
     QCOMPARE(f.browser->navigations, (QList<QString>{"https://api.tavik.example/version1.0.0/api.php",
                                                      "https://api.tavik.example/version1.0.0/api.php"}));
     // The title differed only in case: not accepted.
