@@ -122,10 +122,10 @@ public:
     void setHoldingSecret(bool holding) override
     {
         if (holding != m_holding)
-            held += holding ? 1 : -1;
+            s_held += holding ? 1 : -1;
         m_holding = holding;
     }
-    static inline int held = 0;
+    static inline int s_held = 0;
 
 private:
     bool m_holding = false;
@@ -610,21 +610,21 @@ void TestEngineHost::heldUntilTheHostHasEnded()
     HostChannel::setHoldWhileRunning([] { return std::make_unique<CountingGuard>(); });
     const auto noHold = qScopeGuard([] { HostChannel::setHoldWhileRunning({}); });
     auto *browser = new HostedBrowser(HostProgram, {ModuleFile});
-    QCOMPARE(CountingGuard::held, 1);
+    QCOMPARE(CountingGuard::s_held, 1);
     QVERIFY(waitWhileStarting(*browser));
     QCOMPARE(browser->phase(), HostedBrowser::Phase::Ready);
     const qint64 host = browser->processId();
     delete browser;
     // Let go, the host is still there (no event has been handled since, so nobody has collected it).
     QVERIFY(processExists(host));
-    QCOMPARE(CountingGuard::held, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(CountingGuard::held, 0, MachineWaitMs);
+    QCOMPARE(CountingGuard::s_held, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(CountingGuard::s_held, 0, MachineWaitMs);
     QVERIFY(!processExists(host));
 
     // A host that never starts holds nothing afterwards.
     HostedBrowser nowhere(m_dir.filePath(QStringLiteral("nowhere/tavik-engine-host")), {ModuleFile});
     QTRY_COMPARE_WITH_TIMEOUT(nowhere.phase(), HostedBrowser::Phase::Lost, MachineWaitMs);
-    QCOMPARE(CountingGuard::held, 0);
+    QCOMPARE(CountingGuard::s_held, 0);
 }
 
 QTEST_MAIN(TestEngineHost)
