@@ -33,15 +33,16 @@ namespace {
 bool waitForLoad(tavik::Browser *browser)
 {
     const QDeadlineTimer deadline(60000);
-    bool started = !(browser->readyState() == Browser::ReadyState::Complete && !browser->busy());
-    while (!(started && browser->readyState() == Browser::ReadyState::Complete && !browser->busy())) {
+    bool started = !(browser->readyState() == tavik::Browser::ReadyState::Complete && !browser->busy());
+    while (!(started && browser->readyState() == tavik::Browser::ReadyState::Complete && !browser->busy())) {
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;
         QObject::connect(browser, &tavik::Browser::stateChanged, &loop, &QEventLoop::quit);
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         loop.exec();
-        started = started || !(browser->readyState() == Browser::ReadyState::Complete && !browser->busy());
+        started =
+            started || !(browser->readyState() == tavik::Browser::ReadyState::Complete && !browser->busy());
     }
     return true;
 }
