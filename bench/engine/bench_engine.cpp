@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+using tavik::Browser;
 using tavik::test::clickOn;
 using tavik::test::titleOf;
 using tavik::test::valueOf;
