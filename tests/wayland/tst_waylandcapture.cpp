@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -34,6 +38,36 @@ constexpr qint64 AnsweringMs = 5000;
 bool swaymsg(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("swaymsg"), arguments) == 0;
+}
+
+// The node of sway's tree that has the focus, or nothing when that cannot be read.
+std::optional<QJsonObject> focusedNode()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("swaymsg"),
+               {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
+    if (!tree.waitForFinished(PatienceMs) || tree.exitCode() != 0)
+        return std::nullopt;
+    QList<QJsonObject> nodes{QJsonDocument::fromJson(tree.readAllStandardOutput()).object()};
+    while (!nodes.isEmpty()) {
+        const QJsonObject node = nodes.takeLast();
+        if (node.value(QLatin1String("focused")).toBool())
+            return node;
+        for (const char *children : {"nodes", "floating_nodes"}) {
+            for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+                nodes.append(child.toObject());
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the compositor gives this process the keyboard focus, and with it the clipboard of the focused
+// client. The compositor is the one to ask: now and then (3 of 13 CI runs, and again later) Qt still took
+// its window for the active one minutes after the switch to another workspace had taken the focus away.
+bool compositorFocusesUs()
+{
+    const std::optional<QJsonObject> node = focusedNode();
+    return !node || node->value(QLatin1String("pid")).toInteger() == QCoreApplication::applicationPid();
 }
 
 } // namespace
@@ -80,18 +114,10 @@ private slots:
         QCOMPARE(f.state().currentStep, Page::Competitors);
 
         // The user goes to the browser's workspace: the wizard has neither the focus nor a visible window.
-        // Now and then (3 of 13 CI runs) the window stayed active for minutes after the switch, as if the
-        // compositor's news reached a window it no longer shows only with its next frame. The user then
-        // goes back and away again, until the window has lost the focus.
-        const QDeadlineTimer deadline(PatienceMs);
-        for (;;) {
-            QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
-            if (QTest::qWaitFor([&] { return !f.window().isActiveWindow(); }, 5000) || deadline.hasExpired())
-                break;
-            QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("1")}));
-            static_cast<void>(QTest::qWaitFor([&] { return f.window().isActiveWindow(); }, 5000));
-        }
-        QVERIFY(!f.window().isActiveWindow());
+        QVERIFY(swaymsg({QStringLiteral("workspace"), QStringLiteral("2")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!compositorFocusesUs(), PatienceMs);
+        if (f.window().isActiveWindow())
+            qInfo("sway has moved the focus away; Qt still takes the window for the active one");
 
         QStringList expected;
         for (int i = 1; i <= 10; ++i) {
@@ -100,7 +126,7 @@ private slots:
             expected << address;
             QTRY_COMPARE_WITH_TIMEOUT(f.state().competitorCount, i, PatienceMs);
         }
-        QVERIFY(!f.window().isActiveWindow());
+        QVERIFY(!compositorFocusesUs());
         QCOMPARE(f.window().fields[Field::Competitors]->text().split(QStringLiteral("\r\n")), expected);
 
         // A source that never writes its text: the ticks go on answering, and the next copy is captured.
