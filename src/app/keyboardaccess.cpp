@@ -2,86 +2,21 @@
 
 #include "app/wizard.h"
 #include "model/textrules.h"
+#include "widgets/accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 namespace tavik {
 
 namespace {
-
-// Set on the picture of each button, so that assistive technology finds the button behind it.
-constexpr const char *AccessProperty = "tavikKeyboardAccess";
-constexpr const char *IndexProperty = "tavikButtonIndex";
-// Set on each of the sample report's scroll arrows, with the arrow's index.
-constexpr const char *ArrowProperty = "tavikArrowIndex";
-// How long a press through assistive technology holds an arrow down: about a third of the report's box.
-constexpr int ArrowHoldMs = 200;
-
-// A picture button as assistive technology sees it: a push button that can be pressed. A scroll arrow
-// reads the same, and a press holds it down for a moment, as a short press of the mouse would.
-class PictureButtonAccessible : public QAccessibleWidget {
-public:
-    PictureButtonAccessible(QWidget *picture, KeyboardAccess *access, int index, bool arrow)
-        : QAccessibleWidget(picture, QAccessible::Button), m_access(access), m_index(index), m_arrow(arrow)
-    {
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName != pressAction() || !m_access)
-            return;
-        // Pressed later, as a click would arrive: the command may open a message box or place the order,
-        // and the caller (a screen reader over D-Bus) must not wait for that to end.
-        QPointer<KeyboardAccess> access = m_access;
-        const int index = m_index;
-        const bool arrow = m_arrow;
-        QMetaObject::invokeMethod(
-            access,
-            [access, index, arrow] {
-                if (!access)
-                    return;
-                if (arrow)
-                    access->holdArrow(static_cast<Arrow>(index), ArrowHoldMs);
-                else
-                    access->press(static_cast<Button>(index));
-            },
-            Qt::QueuedConnection);
-    }
-
-    QStringList keyBindingsForAction(const QString &actionName) const override
-    {
-        const QKeySequence key =
-            m_arrow ? QKeySequence() : KeyboardAccess::keyFor(static_cast<Button>(m_index));
-        if (actionName != pressAction() || key.isEmpty())
-            return {};
-        return {key.toString(QKeySequence::NativeText)};
-    }
-
-private:
-    QPointer<KeyboardAccess> m_access;
-    int m_index;
-    bool m_arrow;
-};
-
-QAccessibleInterface *pictureButtonFactory(const QString &className, QObject *object)
-{
-    if (!object || className != QLatin1String("tavik::PictureWidget"))
-        return nullptr;
-    auto *access = qobject_cast<KeyboardAccess *>(object->property(AccessProperty).value<QObject *>());
-    if (!access)
-        return nullptr;
-    const QVariant arrow = object->property(ArrowProperty);
-    return new PictureButtonAccessible(static_cast<QWidget *>(object), access,
-                                       (arrow.isValid() ? arrow : object->property(IndexProperty)).toInt(),
-                                       arrow.isValid());
-}
 
 // "Your Competitor List:  " names its field "Your Competitor List".
 QString fieldName(const LabelControl *title)
@@ -92,42 +27,63 @@ QString fieldName(const LabelControl *title)
     return name;
 }
 
-QString withKey(const QString &name, Button button)
+// "Alt+N"; "Alt+H, F1" for Help.
+QString keysOf(Button button)
 {
     QString keys = KeyboardAccess::keyFor(button).toString(QKeySequence::NativeText);
     if (button == Button::Help)
         keys += QStringLiteral(", ") + QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText);
-    return name + QStringLiteral(" (") + keys + QStringLiteral(")");
+    return keys;
+}
+
+QString withKey(const QString &text, Button button)
+{
+    return text + QStringLiteral(" (") + keysOf(button) + QStringLiteral(")");
 }
 
 } // namespace
 
 KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wizard)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(pictureButtonFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
-    // Marked before anything asks for their interfaces: naming a widget already makes one, and it is kept.
+    WizardWindow &w = wizard.window();
     for (Button button : every<Button>()) {
-        QWidget *picture = wizard.window().buttons[button]->widget();
-        picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
-        picture->setProperty(IndexProperty, indexNumber(button));
+        PictureButton *picture = w.buttons[button]->button();
+        picture->setKey(keyFor(button));
+        // Space, Enter and a screen reader's press: the same command as a click on the picture.
+        connect(picture, &QAbstractButton::clicked, this, [this, button] { press(button); });
     }
     for (Arrow arrow : every<Arrow>()) {
-        QWidget *picture = wizard.window().previewArrows[arrow]->widget();
-        picture->setProperty(AccessProperty, QVariant::fromValue<QObject *>(this));
-        picture->setProperty(ArrowProperty, indexNumber(arrow));
+        // An arrow scrolls for as long as it is held: Space down and up, or a screen reader's short press.
+        ButtonControl *control = w.previewArrows[arrow];
+        QPointer<ButtonControl> held = control;
+        connect(control->button(), &QAbstractButton::pressed, this, [held] {
+            if (held && held->isVisible() && held->onMouseDown)
+                held->onMouseDown(1, 0, 0);
+        });
+        connect(control->button(), &QAbstractButton::released, this, [held] {
+            if (held && held->onMouseUp)
+                held->onMouseUp(1, 0, 0);
+        });
     }
+
+    // What is typed as the password reaches no screen reader.
+    setAccessibleTextSilent(w.fields[Field::Password]->widget());
 
     describeFields();
     describePictures();
     addKeys();
     describeContinue();
+    orderFocus();
     // Continue's caption changes with the page: look again once a page change is complete.
-    for (PanelControl *page : wizard.window().pages)
+    for (PanelControl *page : w.pages)
         page->widget()->installEventFilter(this);
+    // The window coming back to the front (at start, after a message box or the help window).
+    w.installEventFilter(this);
+    QPointer<WizardWindow> wizardWindow = &w;
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, wizardWindow](QWindow *window) {
+        if (window && wizardWindow && window != wizardWindow->windowHandle())
+            m_ownWindowInFront = true;
+    });
 }
 
 QKeySequence KeyboardAccess::keyFor(Button button)
@@ -145,23 +101,6 @@ QKeySequence KeyboardAccess::keyFor(Button button)
     default:
         return {};
     }
-}
-
-bool KeyboardAccess::holdArrow(Arrow which, int ms)
-{
-    if (indexNumber(which) < 0 || which >= Arrow::Count || m_wizard.ending())
-        return false;
-    ImageControl *arrow = m_wizard.window().previewArrows[which];
-    // Shown only where there is more of the report to see.
-    if (!arrow->isVisible() || !arrow->onMouseDown)
-        return false;
-    arrow->onMouseDown(1, 0, 0);
-    QPointer<ImageControl> held = arrow;
-    QTimer::singleShot(ms, this, [held] {
-        if (held && held->onMouseUp)
-            held->onMouseUp(1, 0, 0);
-    });
-    return true;
 }
 
 bool KeyboardAccess::press(Button button)
@@ -211,9 +150,14 @@ void KeyboardAccess::describeFields()
          "The identification of your order; keep it for any support request"},
     };
     for (const FieldAccess &f : fields) {
-        QWidget *field = w.fields[f.index]->widget();
+        TextBoxControl *box = w.fields[f.index];
+        QWidget *field = box->widget();
         field->setAccessibleName(fieldName(w.labels[f.title]));
-        field->setAccessibleDescription(QString::fromUtf8(f.description));
+        // The grey hint is an example, not the field's text.
+        QString description = QString::fromUtf8(f.description);
+        if (!box->tag().isEmpty())
+            description += QStringLiteral(", for example ") + box->tag();
+        field->setAccessibleDescription(description);
     }
     QWidget *check = w.checks[Check::TrayPopup]->widget();
     check->setAccessibleDescription(QStringLiteral(
@@ -239,14 +183,17 @@ void KeyboardAccess::describePictures()
     for (const ButtonText &b : buttons) {
         QWidget *picture = w.buttons[b.index]->widget();
         picture->setAccessibleName(b.name);
-        picture->setAccessibleDescription(b.description);
         // The logo's caption already has its tool tip, and the logo has no key.
-        if (b.index != Button::Logo) {
-            const QString tip = withKey(b.name, b.index);
-            picture->setToolTip(tip);
-            w.buttonCaptions[b.index]->widget()->setToolTip(tip);
-            w.buttonCaptions[b.index]->widget()->setAccessibleDescription(b.description);
+        if (b.index == Button::Logo) {
+            picture->setAccessibleDescription(b.description);
+            continue;
         }
+        const QString description = withKey(b.description, b.index);
+        picture->setAccessibleDescription(description);
+        const QString tip = withKey(b.name, b.index);
+        picture->setToolTip(tip);
+        w.buttonCaptions[b.index]->widget()->setToolTip(tip);
+        w.buttonCaptions[b.index]->widget()->setAccessibleDescription(description);
     }
     w.previewBox->widget()->setAccessibleName(QStringLiteral("Sample report"));
     w.previewBox->widget()->setAccessibleDescription(
@@ -256,7 +203,7 @@ void KeyboardAccess::describePictures()
         QWidget *arrow = w.previewArrows[direction]->widget();
         arrow->setAccessibleName(QStringLiteral("Scroll the sample report ") +
                                  QLatin1String(directions[indexNumber(direction)]));
-        arrow->setAccessibleDescription(QStringLiteral("Scrolls while held down"));
+        arrow->setAccessibleDescription(QStringLiteral("Scrolls while held down (Space)"));
     }
     QWidget *websiteCopy = w.illustrations[Illustration::WebsiteCopy]->widget();
     websiteCopy->setAccessibleName(QStringLiteral("Copying a page's address"));
@@ -286,6 +233,7 @@ void KeyboardAccess::describeContinue()
         description = QStringLiteral("Goes on to the next page");
         break;
     }
+    description = withKey(description, Button::Continue);
     QWidget *picture = w.buttons[Button::Continue]->widget();
     picture->setAccessibleName(name);
     picture->setAccessibleDescription(description);
@@ -303,15 +251,76 @@ void KeyboardAccess::scheduleDescribeContinue()
     QMetaObject::invokeMethod(this, &KeyboardAccess::describeContinue, Qt::QueuedConnection);
 }
 
+void KeyboardAccess::orderFocus()
+{
+    WizardWindow &w = m_wizard.window();
+    // The fields keep the design's order; after the last of them come the page's own buttons (the
+    // sample report's arrows), then the commands as they are drawn: the logo, Cancel and Help on the
+    // left, Previous and Continue on the right. Continue is last, so that Tab from it reaches the first
+    // field of the page it has just brought in front.
+    // Qt takes the chain for a ring and leaves a widget where it is when the widget before it that takes
+    // the focus is already the one it should follow: the commands at the ring's head (the button bar is
+    // made first) would stay before the fields. The window taking the focus for a moment is the head.
+    const Qt::FocusPolicy windowPolicy = w.focusPolicy();
+    w.setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = w.fields[Field::Password]->widget();
+    auto append = [&previous](QWidget *next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (Arrow arrow : {Arrow::Up, Arrow::Down, Arrow::Left, Arrow::Right})
+        append(w.previewArrows[arrow]->widget());
+    for (Button button : {Button::Logo, Button::Cancel, Button::Help, Button::Previous, Button::Continue})
+        append(w.buttons[button]->widget());
+    w.setFocusPolicy(windowPolicy);
+    // A command that goes away with the focus (Continue on the Analysing page) leaves it to the window,
+    // as a field on a page that goes does (see eventFilter).
+    for (ButtonControl *button : w.buttons)
+        button->widget()->installEventFilter(this);
+}
+
+QWidget *KeyboardAccess::frontFocus() const
+{
+    WizardWindow &w = m_wizard.window();
+    QWidget *page = w.pages[m_wizard.state().currentStep]->widget();
+    // The first of the page's own controls in the order of the chain (a field, else the sample report's
+    // arrow), so that a reader meeting it hears the page it is on; else the main command.
+    for (QWidget *next = w.nextInFocusChain(); next && next != &w; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && next->isVisible() && (next->focusPolicy() & Qt::TabFocus))
+            return next;
+    }
+    for (Button button : {Button::Continue, Button::Cancel}) {
+        if (w.buttons[button]->isVisible())
+            return w.buttons[button]->widget();
+    }
+    return nullptr;
+}
+
+void KeyboardAccess::placeFocus()
+{
+    WizardWindow &w = m_wizard.window();
+    QWidget *focused = w.focusWidget();
+    // On the page, where the user left it, the focus stays. On a command or on nothing, a reader coming
+    // back would hear the window and that command, not the page in front: the page takes the focus.
+    if (focused && focused->isVisible() &&
+        w.pages[m_wizard.state().currentStep]->widget()->isAncestorOf(focused))
+        return;
+    QWidget *target = frontFocus();
+    if (!target)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void KeyboardAccess::announcePage(QWidget *page)
 {
     if (!page->isVisible())
         return;
     // The page reads by its title. Unless the user is in a field (which then speaks for itself), the
-    // page in front takes the reader's attention, as a focus moving onto it would: the keyboard focus
-    // rests on the window itself between pages.
+    // page in front takes the reader's attention, as a focus moving onto it would: between pages the
+    // keyboard focus rests on the window itself, or on the command that changed the page.
     QWidget *focused = m_wizard.window().focusWidget();
-    if (focused && focused != &m_wizard.window() && focused->isVisible())
+    if (focused && focused != &m_wizard.window() && focused->isVisible() &&
+        !qobject_cast<QAbstractButton *>(focused))
         return;
     QAccessibleEvent focus(page, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
@@ -319,6 +328,28 @@ void KeyboardAccess::announcePage(QWidget *page)
 
 bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &m_wizard.window()) {
+        // At start, and back from a window of the wizard's own (a message box, the guide); not when the
+        // user comes back from another program, nor at a first click that already changed the page (a
+        // desktop without a window manager activates the window only then). After the window has
+        // settled in front: Qt gives the focus back to where it was first.
+        if (event->type() == QEvent::WindowActivate) {
+            const bool atStart = !m_activated && m_wizard.state().currentStep == Page::Introduction;
+            if (atStart || m_ownWindowInFront)
+                QMetaObject::invokeMethod(this, &KeyboardAccess::placeFocus, Qt::QueuedConnection);
+            m_activated = true;
+            m_ownWindowInFront = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Hide && qobject_cast<PictureButton *>(watched)) {
+        // Qt would hand the focus to the next command in the chain, which the user never chose. The
+        // focus is still here while the command hides.
+        auto *command = static_cast<QWidget *>(watched);
+        if (command->hasFocus())
+            command->window()->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (event->type() == QEvent::Show) {
         scheduleDescribeContinue();
         // After the page change is complete: the old page is hidden last.

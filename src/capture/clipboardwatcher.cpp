@@ -119,6 +119,8 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
         list->setText(state.clipboard.candidate);
     else
         list->appendLine(state.clipboard.candidate);
+    // Heard by a screen reader wherever the user is, whether or not the tray shows it.
+    list->announce(QStringLiteral("Added to your competitor list: ") + state.clipboard.candidate);
     // Counted for the balloon's title, and announced there when the user asked for it.
     ++state.competitorCount;
     if (window.checks[Check::TrayPopup]->value() == 1) {

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -133,10 +134,10 @@ QString HelpWindow::guideHtml(const QString &webHost)
 }
 
 HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
-    // A window, not a QDialog: only its close box closes it, Escape does not. A dialog-type window: on X11
-    // only that makes Qt write WM_TRANSIENT_FOR, which keeps it in front of the wizard (a plain Qt::Window
-    // with a parent gets none). On Windows both are owned windows. The flags give title, system menu,
-    // maximise and close, and no minimise.
+    // A window, not a QDialog (Escape closes it by the text's own key handling below). A dialog-type window:
+    // on X11 only that makes Qt write WM_TRANSIENT_FOR, which keeps it in front of the wizard (a plain
+    // Qt::Window with a parent gets none). On Windows both are owned windows. The flags give title, system
+    // menu, maximise and close, and no minimise.
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -169,6 +170,8 @@ HelpWindow::HelpWindow(QWidget *owner, const WizardConfig &config)
     m_richTextBox->setProperty("index", 0);
     m_richTextBox->setAccessibleName(QStringLiteral("User guide"));
     m_richTextBox->setOpenLinks(false);
+    // A caret the arrow keys move, so that a screen reader reads the guide line by line.
+    m_richTextBox->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     m_richTextBox->document()->setDocumentMargin(10);
     m_richTextBox->document()->setUndoRedoEnabled(false);
     m_richTextBox->setHtml(guideHtml(config.webHost));
@@ -232,6 +235,12 @@ void HelpWindow::closeEvent(QCloseEvent *event)
 
 bool HelpWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape closes the guide, as it closes a message box.
+    if (watched == m_richTextBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
     // The viewport may change size while hidden (the vertical scroll bar arrives with the first layout)
     // without a resize event of its own, so its showing counts too.
     if (watched == m_richTextBox->viewport() &&

@@ -12,6 +12,7 @@ namespace {
 constexpr const char *HiddenProperty = "tavikAccessHidden";
 constexpr const char *RoleProperty = "tavikAccessRole";
 constexpr const char *RowsProperty = "tavikAccessRows";
+constexpr const char *SilentProperty = "tavikAccessSilent";
 
 // A widget of the wizard with a role of its own whose children are only those a reader should meet.
 class ReadableWidget : public QAccessibleWidget {
@@ -73,7 +74,60 @@ QAccessibleInterface *readableFactory(const QString &, QObject *object)
     return new ReadableWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
 }
 
+// Text events of a silent widget go on with bullets in place of their text; every other event goes to
+// the platform's bridge unchanged (by updateAccessibility with no handler installed: Qt has no public
+// way to the bridge but that one).
+void silentTextUpdate(QAccessibleEvent *event)
+{
+    QAccessibleEvent *sent = event;
+    QScopedPointer<QAccessibleEvent> replaced;
+    QObject *object = event->object();
+    if (object && object->property(SilentProperty).toBool()) {
+        auto bullets = [](const QString &text) { return QString(text.size(), QChar(0x2022)); };
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+            replaced.reset(
+                new QAccessibleTextInsertEvent(object, e->changePosition(), bullets(e->textInserted())));
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+            replaced.reset(
+                new QAccessibleTextRemoveEvent(object, e->changePosition(), bullets(e->textRemoved())));
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+            replaced.reset(new QAccessibleTextUpdateEvent(
+                object, e->changePosition(), bullets(e->textRemoved()), bullets(e->textInserted())));
+            break;
+        }
+        case QAccessible::ValueChanged:
+            // A line edit's value is its text.
+            return;
+        default:
+            break;
+        }
+        if (replaced)
+            sent = replaced.data();
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(sent);
+    QAccessible::installUpdateHandler(silentTextUpdate);
+}
+
 } // namespace
+
+void setAccessibleTextSilent(QWidget *widget)
+{
+    static const bool installed = [] {
+        QAccessible::installUpdateHandler(silentTextUpdate);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(SilentProperty, true);
+}
 
 void setAccessibleHidden(QWidget *widget, bool hidden)
 {

@@ -19,4 +19,9 @@ bool isAccessibleHidden(const QWidget *widget);
 // (naming it asks).
 void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool readInRows = false);
 
+// Leaves out of what a screen reader receives the text that is typed into or taken out of `widget` (a
+// password field): its text events carry one bullet per character instead. Qt's own line edit in
+// password mode sends the characters themselves.
+void setAccessibleTextSilent(QWidget *widget);
+
 } // namespace tavik

@@ -4,53 +4,54 @@
 
 namespace tavik {
 
-PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent) {}
-
-void PictureWidget::setPicture(const QPixmap &picture)
+void PictureSurface::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
-    update();
+    pictureChanged();
 }
 
-void PictureWidget::setStretch(bool stretch)
+void PictureSurface::setStretch(bool stretch)
 {
     m_stretch = stretch;
-    update();
+    pictureChanged();
 }
 
-void PictureWidget::paintEvent(QPaintEvent *)
+void PictureSurface::drawPicture(QPainter &painter, const QRect &rect) const
 {
     if (m_picture.isNull())
         return;
-    QPainter painter(this);
     if (m_stretch) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), m_picture);
+        painter.drawPixmap(rect, m_picture);
     } else {
-        painter.drawPixmap(0, 0, m_picture);
+        painter.drawPixmap(rect.topLeft(), m_picture);
     }
+}
+
+PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent) {}
+
+void PictureWidget::paintEvent(QPaintEvent *)
+{
+    if (picture().isNull())
+        return;
+    QPainter painter(this);
+    drawPicture(painter, rect());
 }
 
 ImageControl::ImageControl(const QString &name, int index, QWidget *parentWidget, QObject *parent,
                            bool stretch)
-    : Control(name, index, new PictureWidget(parentWidget), parent)
+    : ImageControl(name, index, new PictureWidget(parentWidget), parent, stretch)
 {
-    pictureWidget()->setStretch(stretch);
-}
-
-PictureWidget *ImageControl::pictureWidget() const
-{
-    return static_cast<PictureWidget *>(m_widget.data());
 }
 
 QPixmap ImageControl::picture() const
 {
-    return pictureWidget()->picture();
+    return m_surface->picture();
 }
 
 void ImageControl::setPicture(const QPixmap &picture)
 {
-    pictureWidget()->setPicture(picture);
+    m_surface->setPicture(picture);
 }
 
 } // namespace tavik

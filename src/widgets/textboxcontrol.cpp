@@ -1,5 +1,6 @@
 #include "widgets/textboxcontrol.h"
 
+#include "widgets/accessibility.h"
 #include "widgets/linebreaks.h"
 
 #include <QLineEdit>
@@ -46,7 +47,10 @@ QString TextBoxControl::text() const
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         return text;
     }
-    return lineEdit()->text();
+    QLineEdit *edit = lineEdit();
+    if (edit->text().isEmpty() && !edit->placeholderText().isEmpty())
+        return edit->placeholderText();
+    return edit->text();
 }
 
 void TextBoxControl::setText(const QString &text)
@@ -55,14 +59,20 @@ void TextBoxControl::setText(const QString &text)
         edit->setPlainText(withLineFeeds(text));
         return;
     }
-    lineEdit()->setText(text);
+    // The field's hint is drawn as its placeholder: to a screen reader a field that shows its hint is
+    // empty, and taking the hint away as the field gets the focus changes no text there (a reader would
+    // hear the change and miss the focus). The field still reads back the hint as its text.
+    QLineEdit *edit = lineEdit();
+    const bool hint = !m_tag.isEmpty() && text == m_tag;
+    edit->setPlaceholderText(hint ? text : QString());
+    edit->setText(hint ? QString() : text);
 }
 
 bool TextBoxControl::isEmpty() const
 {
     if (auto *edit = plainTextEdit())
         return edit->document()->isEmpty();
-    return lineEdit()->text().isEmpty();
+    return text().isEmpty();
 }
 
 void TextBoxControl::appendLine(const QString &line)
@@ -76,11 +86,28 @@ void TextBoxControl::appendLine(const QString &line)
     setText(text() + QLatin1String("\r\n") + line);
 }
 
+void TextBoxControl::announce(const QString &text)
+{
+    // An empty notification beside the box, shown anew for each text: screen readers speak a
+    // notification as it appears. It draws nothing and takes no clicks.
+    if (!m_announcement) {
+        m_announcement = new QWidget(m_widget->parentWidget());
+        m_announcement->setObjectName(m_widget->objectName() + QStringLiteral("Announcement"));
+        m_announcement->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_announcement->setGeometry(m_widget->geometry().left(), m_widget->geometry().top(), 0, 0);
+        setAccessibleRole(m_announcement, QAccessible::Notification);
+    }
+    m_announcement->hide();
+    m_announcement->setAccessibleName(text);
+    m_announcement->show();
+}
+
 void TextBoxControl::setForeColor(quint32 bgr)
 {
     m_foreColor = bgr;
     QPalette pal = m_widget->palette();
     pal.setColor(QPalette::Text, colorFromBgr(bgr));
+    pal.setColor(QPalette::PlaceholderText, colorFromBgr(bgr));
     m_widget->setPalette(pal);
 }
 

@@ -21,6 +21,9 @@ public:
     // Adds a line break and `line` at the end: the same text as setText(text() + CR-LF + line), without
     // laying the whole list out again or moving the user's cursor.
     void appendLine(const QString &line);
+    // Tells a screen reader `text` about the box (a line the program added to a list the user is not in),
+    // as a notification it speaks wherever the focus is.
+    void announce(const QString &text);
     quint32 foreColor() const { return m_foreColor; }
     void setForeColor(quint32 bgr);
     QString tag() const { return m_tag; }
@@ -33,6 +36,7 @@ private:
     bool m_multiLine;
     quint32 m_foreColor = 0;
     QString m_tag;
+    QWidget *m_announcement = nullptr;
 };
 
 } // namespace tavik

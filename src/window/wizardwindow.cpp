@@ -179,7 +179,7 @@ void WizardWindow::buildButtonBar()
     const QFont captionFont = designFont(QStringLiteral("Calibri"), 11.25, true, true);
     for (const ButtonDesign &b : buttonDesigns) {
         buttons[b.index] =
-            new ImageControl(QStringLiteral("FormImage"), indexNumber(b.index), this, this, true);
+            new ButtonControl(QStringLiteral("FormImage"), indexNumber(b.index), this, this, true);
         buttons[b.index]->setGeometryTwips(b.left, 10440, b.width, 420);
         buttons[b.index]->setPicture(loadPicture(QString::fromLatin1(b.picture)));
     }
@@ -249,7 +249,7 @@ void WizardWindow::buildHeader(const WizardConfig &config)
     }
 
     ImageControl *logo = buttons[Button::Logo] =
-        new ImageControl(QStringLiteral("FormImage"), indexNumber(Button::Logo), this, this, true);
+        new ButtonControl(QStringLiteral("FormImage"), indexNumber(Button::Logo), this, this, true);
     logo->setGeometryTwips(13560, 345, 1080, 1080);
     logo->setPicture(loadPicture(QStringLiteral("logo.png")));
     logo->widget()->setCursor(handCursor());
@@ -388,10 +388,13 @@ void WizardWindow::buildPages(const WizardConfig &config)
             fields[Field(number)] = c;
             break;
         }
-        case ControlKind::Arrow:
-            previewArrows[Arrow(number)] = image(QStringLiteral("DragArrow"), number, page, true, l, t, w, h,
-                                                 QString::fromLatin1(row.picture));
+        case ControlKind::Arrow: {
+            auto *c = new ButtonControl(QStringLiteral("DragArrow"), number, page, this, true);
+            c->setGeometryTwips(l, t, w, h);
+            c->setPicture(loadPicture(QString::fromLatin1(row.picture)));
+            previewArrows[Arrow(number)] = c;
             break;
+        }
         case ControlKind::Illustration:
             // Stretched: at its natural size that changes nothing; a short window shrinks it.
             illustrations[Illustration(number)] = image(QStringLiteral("FrameImage"), number, page, true, l,

@@ -4,6 +4,7 @@
 #include "model/config.h"
 #include "model/controlindexes.h"
 #include "widgets/browsercontrol.h"
+#include "widgets/buttoncontrol.h"
 #include "widgets/checkboxcontrol.h"
 #include "widgets/imagecontrol.h"
 #include "widgets/labelcontrol.h"
@@ -66,7 +67,7 @@ public:
     // --- the controls -------------------------------------------------------------------------------
     // Header and button bar, directly on the window.
     IndexedArray<Label, LabelControl *> labels{};
-    IndexedArray<Button, ImageControl *> buttons{};
+    IndexedArray<Button, ButtonControl *> buttons{};
     IndexedArray<Button, LabelControl *> buttonCaptions{};
     IndexedArray<Button, ImageControl *> buttonIcons{};
     IndexedArray<Line, LineControl *> lines{};
@@ -82,7 +83,7 @@ public:
     IndexedArray<Page, PanelControl *> pages{};
     PanelControl *previewBox = nullptr;
     ImageControl *previewPicture = nullptr;
-    IndexedArray<Arrow, ImageControl *> previewArrows{};
+    IndexedArray<Arrow, ButtonControl *> previewArrows{};
     IndexedArray<Field, TextBoxControl *> fields{};
     IndexedArray<Field, ShapeControl *> fieldFrames{};
     IndexedArray<Illustration, ImageControl *> illustrations{};

@@ -290,10 +290,16 @@ class ScreenReader(unittest.TestCase):
         cls.listener = lambda event: cls.events.append((event.type, role_of(event.source),
                                                         name_of(event.source)))
         pyatspi.Registry.registerEventListener(cls.listener, "focus:", "object:state-changed:focused")
+        # What the password field tells a reader as it is typed into.
+        cls.text_events = []
+        cls.text_listener = lambda event: cls.text_events.append((event.type, role_of(event.source),
+                                                                  str(event.any_data)))
+        pyatspi.Registry.registerEventListener(cls.text_listener, "object:text-changed")
 
     @classmethod
     def tearDownClass(cls):
         pyatspi.Registry.deregisterEventListener(cls.listener, "focus:", "object:state-changed:focused")
+        pyatspi.Registry.deregisterEventListener(cls.text_listener, "object:text-changed")
         cls.service.terminate()
         cls.service.wait(MACHINE_WAIT)
         cls.dir.cleanup()
@@ -410,8 +416,9 @@ class ScreenReader(unittest.TestCase):
         self.assertTrue(wait_until(lambda: not any(role_of(a) == "alert" and showing(a)
                                                    for a in children(w.app))), "the message box stayed")
         self.assertEqual(w.page(), 1)
-
-        self.focus_field("text", "Your Website Page To Analyse")
+        # Back from the message box, the focus is on the page: its field, where a reader hears the page.
+        self.assertTrue(wait_until(lambda: w.focused("text", "Your Website Page To Analyse")),
+                        "the page's field did not take the focus after the message box")
         w.type(WEBSITE)
         self.change_page(["alt+n"], 2)
         self.wait_announced(2)
@@ -429,7 +436,18 @@ class ScreenReader(unittest.TestCase):
         self.focus_field("text", "New Account Email Address")
         w.type(EMAIL)
         self.focus_field("password text", "Choose Account Password")
+        pump()
+        del self.text_events[:]
         w.type(PASSWORD)
+        # Typed, it reaches a reader as bullets at most: no event and no text of the field has a
+        # character of it.
+        password = w.find("password text", "Choose Account Password")
+        self.assertTrue(wait_until(lambda: password.queryText().characterCount == len(PASSWORD)))
+        pump(0.5)
+        typed = [e for e in self.text_events if e[1] == "password text"]
+        self.assertTrue(typed, "typing gave no text events at all")
+        for event in typed + [("text", "password text", text_of(password))]:
+            self.assertFalse(set(event[2]) & set(PASSWORD), "the password reached a reader: %r" % (event,))
         self.change_page(["alt+n"], 4)
         self.check_page(4)
         self.assertTrue(w.wait_for_page(5, 2 * MACHINE_WAIT), "the order never completed")

@@ -80,6 +80,12 @@ private slots:
     void namesAndDescriptions();
     void continueIsNamedLikeItsCaption();
     void screenReaderPressesPictureButtons();
+    void tabGoesThroughFieldsThenCommands_data();
+    void tabGoesThroughFieldsThenCommands();
+    void spaceAndEnterPressTheFocusedCommand();
+    void spaceHoldsAnArrowDown();
+    void focusComesBackToThePage();
+    void hintIsNoText();
 };
 
 void TestKeyboard::orderWithTheKeyboardAlone()
@@ -88,7 +94,9 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     acceptOrders(f);
     start(f);
     WizardWindow &w = f.window();
-    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == &w);
+    // The page in front holds the focus from the start: no field there, so the sample report's arrow.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.previewArrows[Arrow::Down]->widget(), Deadline);
+    w.buttons[Button::Continue]->widget()->setFocus(Qt::TabFocusReason);
 
     key(f, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f.state().currentStep, Page::Website);
@@ -98,7 +106,8 @@ void TestKeyboard::orderWithTheKeyboardAlone()
     QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Invalid Website?"));
     QCOMPARE(f.state().currentStep, Page::Website);
 
-    // Tab reaches the website field, whose hint goes as it takes the focus.
+    // Tab from Continue, the last of the commands, reaches the website field, whose hint goes as it
+    // takes the focus.
     key(f, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.fields[Field::Website]->widget());
     QCOMPARE(w.fields[Field::Website]->text(), QString());
@@ -318,6 +327,8 @@ void TestKeyboard::namesAndDescriptions()
     if (control.startsWith(QLatin1String("FormImage")) && index > 0) {
         const QString key = KeyboardAccess::keyFor(Button(index)).toString(QKeySequence::NativeText);
         QVERIFY2(widget->toolTip().contains(key), qPrintable(widget->toolTip()));
+        QVERIFY2(iface->text(QAccessible::Description).contains(key),
+                 qPrintable(iface->text(QAccessible::Description)));
         QCOMPARE(w.buttonCaptions[Button(index)]->widget()->toolTip(), widget->toolTip());
     }
 }
@@ -372,6 +383,157 @@ void TestKeyboard::screenReaderPressesPictureButtons()
                                  ->actionInterface()
                                  ->keyBindingsForAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(keys, QStringList{KeyboardAccess::keyFor(Button::Continue).toString(QKeySequence::NativeText)});
+}
+
+// The page's own controls Tab meets from the window on each page, before the commands shown.
+void TestKeyboard::tabGoesThroughFieldsThenCommands_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("Introduction") << int(Page::Introduction) << QStringList{"DragArrow(1)", "DragArrow(3)"};
+    QTest::newRow("Website") << int(Page::Website) << QStringList{"FrameText(1)"};
+    QTest::newRow("Competitors") << int(Page::Competitors) << QStringList{"FrameText(2)", "FrameCheck(0)"};
+    QTest::newRow("Setup") << int(Page::Setup) << QStringList{"FrameText(0)", "FrameText(4)"};
+    QTest::newRow("Complete") << int(Page::Complete) << QStringList{"FrameText(3)"};
+}
+
+void TestKeyboard::tabGoesThroughFieldsThenCommands()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, fields);
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    if (Page(page) != Page::Introduction) {
+        f.wizard->pageChange(Page::Introduction, Page(page));
+        w.buttons[Button::Previous]->setVisible(true);
+    }
+    // The commands as they are drawn, Continue last.
+    QStringList order = fields;
+    for (Button button : {Button::Logo, Button::Cancel, Button::Help, Button::Previous, Button::Continue}) {
+        if (w.buttons[button]->isVisible())
+            order << w.buttons[button]->widget()->objectName();
+    }
+    QVERIFY(order.size() >= fields.size() + 4);
+    w.setFocus(Qt::OtherFocusReason);
+    QStringList met;
+    for (int i = 0; i <= order.size(); ++i) {
+        key(f, Qt::Key_Tab);
+        met << QApplication::focusWidget()->objectName();
+    }
+    // Round again to the first.
+    QCOMPARE(met, order + QStringList{order.first()});
+    // And back.
+    key(f, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), order.last());
+}
+
+void TestKeyboard::spaceAndEnterPressTheFocusedCommand()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.previewArrows[Arrow::Down]->widget(), Deadline);
+    w.buttons[Button::Continue]->widget()->setFocus(Qt::TabFocusReason);
+    key(f, Qt::Key_Space);
+    QCOMPARE(f.state().currentStep, Page::Website);
+    // Continue keeps the focus; Shift+Tab goes back through the commands, to Previous.
+    QCOMPARE(QApplication::focusWidget(), w.buttons[Button::Continue]->widget());
+    key(f, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w.buttons[Button::Previous]->widget());
+    key(f, Qt::Key_Return);
+    QCOMPARE(f.state().currentStep, Page::Introduction);
+    // Previous went with its page: the focus is on the window, not on a command the user never chose.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(&w));
+    w.buttons[Button::Cancel]->widget()->setFocus(Qt::TabFocusReason);
+    f.messageBox.setNextAnswer(MessageAnswer::No);
+    key(f, Qt::Key_Enter);
+    QCOMPARE(f.messageBox.asked.size(), 1);
+    QCOMPARE(f.messageBox.asked[0].title, QStringLiteral("Cancel Tavik?"));
+    // A click presses once and leaves the focus where it was.
+    w.buttons[Button::Help]->widget()->setFocus(Qt::TabFocusReason);
+    f.messageBox.setNextAnswer(MessageAnswer::No);
+    QTest::mouseClick(w.buttons[Button::Cancel]->widget(), Qt::LeftButton);
+    QCOMPARE(f.messageBox.asked.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), w.buttons[Button::Help]->widget());
+}
+
+void TestKeyboard::spaceHoldsAnArrowDown()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    QWidget *down = w.previewArrows[Arrow::Down]->widget();
+    down->setFocus(Qt::TabFocusReason);
+    const float top = w.previewPicture->top();
+    QTest::keyPress(down, Qt::Key_Space);
+    // The report scrolls while the key is down, and only then.
+    QTRY_VERIFY_WITH_TIMEOUT(w.previewPicture->top() < top, Deadline);
+    QVERIFY(w.previewArrows[Arrow::Up]->isVisible());
+    QTest::keyRelease(down, Qt::Key_Space);
+    const float held = w.previewPicture->top();
+    QTest::qWait(100);
+    QCOMPARE(w.previewPicture->top(), held);
+}
+
+void TestKeyboard::focusComesBackToThePage()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    f.wizard->pageChange(Page::Introduction, Page::Setup);
+    w.setFocus(Qt::OtherFocusReason);
+    // Another window (a message box, the guide) closes and the wizard is in front again: its page's first
+    // field takes the focus from the window or a command. One the user left in the page keeps it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other, Deadline));
+    other.close();
+    w.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.fields[Field::Email]->widget(), Deadline);
+    auto comeBack = [&] {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other, Deadline));
+        other.close();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w, Deadline));
+    };
+    w.buttons[Button::Help]->widget()->setFocus(Qt::TabFocusReason);
+    comeBack();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.fields[Field::Email]->widget(), Deadline);
+    w.fields[Field::Password]->widget()->setFocus(Qt::TabFocusReason);
+    comeBack();
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), w.fields[Field::Password]->widget());
+    // On a page with nothing of its own, the main command: Cancel while the order is placed.
+    f.wizard->pageChange(Page::Setup, Page::Analysing);
+    w.buttons[Button::Continue]->setVisible(false);
+    w.buttons[Button::Previous]->setVisible(false);
+    comeBack();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.buttons[Button::Cancel]->widget(), Deadline);
+}
+
+void TestKeyboard::hintIsNoText()
+{
+    WizardFixture f;
+    start(f);
+    WizardWindow &w = f.window();
+    TextBoxControl *website = w.fields[Field::Website];
+    f.wizard->pageChange(Page::Introduction, Page::Website);
+    QAccessibleInterface *iface = accessible(website->widget());
+    // The field holds its hint, as the wizard reads it; a screen reader finds it empty, with the hint
+    // in its description.
+    QCOMPARE(website->text(), website->tag());
+    QVERIFY(iface->textInterface());
+    QCOMPARE(iface->textInterface()->characterCount(), 0);
+    QCOMPARE(iface->text(QAccessible::Value), QString());
+    QVERIFY(iface->text(QAccessible::Description).contains(website->tag()));
+    website->widget()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(website->text(), QString());
+    type(f, QStringLiteral("http://www.my-shop.example/"));
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("http://www.my-shop.example/"));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -364,7 +364,9 @@ void TestStartup::focusOrder()
     f.start();
     QApplication::setActiveWindow(&f.window());
     QVERIFY(QTest::qWaitForWindowActive(&f.window(), 30000));
-    QVERIFY(!f.window().focusWidget() || f.window().focusWidget() == &f.window());
+    // No field holds the focus at start: the first page has none, and the sample report's arrow takes it.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.window().previewArrows[Arrow::Down]->widget(),
+                              30000);
 
     f.wizard->pageChange(Page::Introduction, Page::Setup);
     focusField(f, Field::Email);
