@@ -342,7 +342,9 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() == QEvent::Hide && qobject_cast<PictureButton *>(watched)) {
+    if (qobject_cast<PictureButton *>(watched)) {
+        if (event->type() != QEvent::Hide)
+            return false;
         // Qt would hand the focus to the next command in the chain, which the user never chose. The
         // focus is still here while the command hides.
         auto *command = static_cast<QWidget *>(watched);

@@ -15,7 +15,9 @@ namespace {
 // that moment, and a command runs after the caller (a screen reader over D-Bus) has its answer.
 class PictureButtonAccessible : public QAccessibleWidget {
 public:
-    explicit PictureButtonAccessible(PictureButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit PictureButtonAccessible(PictureButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
 
     QAccessible::State state() const override
     {

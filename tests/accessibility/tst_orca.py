@@ -53,7 +53,8 @@ def xdotool(*args):
 class Transcript:
     """What Orca has said so far, in order, read from its debug log as it grows."""
 
-    LINE = re.compile(r"SPEECH OUTPUT: '(.*)'")
+    # The utterance in quotes, then what Orca logs about the voice, if anything.
+    LINE = re.compile(r"SPEECH OUTPUT: '(.*?)'(\s*\{[^{}]*\}|\s+voice=\S+)*\s*$")
 
     def __init__(self, path):
         self.path = path
@@ -74,8 +75,7 @@ class Transcript:
         for line in lines:
             match = self.LINE.search(line)
             if match:
-                # The utterance, without what Orca logs after its closing quote (the voice).
-                self.said.append(match.group(1).rsplit("'", 1)[0] if "'{" in match.group(1) else match.group(1))
+                self.said.append(match.group(1))
 
     def mark(self):
         self._read()
@@ -135,9 +135,8 @@ class Desktop:
         self.transcript = Transcript(self.log)
 
     def start(self, *command):
-        process = subprocess.Popen(list(command), env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.home, os.path.basename(command[0]) + ".err"),
-                                               "wb"))
+        with open(os.path.join(self.home, os.path.basename(command[0]) + ".err"), "wb") as errors:
+            process = subprocess.Popen(list(command), env=self.env, stdout=subprocess.DEVNULL, stderr=errors)
         self.processes.append(process)
         return process
 
@@ -269,10 +268,7 @@ class BlindUser(unittest.TestCase):
         if not ARGS.shots:
             return
         os.makedirs(ARGS.shots, exist_ok=True)
-        geometry = xdotool("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        crop = "%sx%s+%s+%s" % (values["WIDTH"], values["HEIGHT"], values["X"], values["Y"])
-        subprocess.run(["import", "-window", "root", "-crop", crop, os.path.join(ARGS.shots, name + ".png")],
+        subprocess.run(["import", "-window", self.window, os.path.join(ARGS.shots, name + ".png")],
                        timeout=MACHINE_WAIT, check=False)
 
     # --- the order -----------------------------------------------------------------------------

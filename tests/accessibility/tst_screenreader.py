@@ -417,6 +417,8 @@ class ScreenReader(unittest.TestCase):
                                                    for a in children(w.app))), "the message box stayed")
         self.assertEqual(w.page(), 1)
         # Back from the message box, the focus is on the page: its field, where a reader hears the page.
+        # (No window manager here gives the wizard its focus back; xdotool does as one would.)
+        xdotool("windowfocus", "--sync", w.window)
         self.assertTrue(wait_until(lambda: w.focused("text", "Your Website Page To Analyse")),
                         "the page's field did not take the focus after the message box")
         w.type(WEBSITE)

@@ -99,6 +99,7 @@ private slots:
     void reopeningStartsAtTheTop();
     void openingWhileTheClosedOneAwaitsDeletionGivesAFreshWindow();
     void windowDecoration();
+    void readsLineByLineAndClosesOnEscape();
 
 private:
     std::unique_ptr<QWidget> m_owner;
@@ -409,5 +410,30 @@ void TestHelpWindow::windowDecoration()
     QCOMPARE(help->textBrowser(1), nullptr);
 }
 
+void TestHelpWindow::readsLineByLineAndClosesOnEscape()
+{
+    QPointer<HelpWindow> help = HelpWindow::open(m_owner.get(), testConfig());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), help.data(), PatienceMs);
+    QTextBrowser *text = help->textBrowser(0);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), text, PatienceMs);
+    // Down moves a caret a line at a time (where a screen reader reads), and changes nothing.
+    const QString stored = text->toHtml();
+    QCOMPARE(text->textCursor().position(), 0);
+    QTest::keyClick(text, Qt::Key_Down);
+    const int second = text->textCursor().position();
+    QVERIFY(second > 0);
+    QTest::keyClick(text, Qt::Key_Down);
+    QVERIFY(text->textCursor().position() > second);
+    QTest::keyClick(text, Qt::Key_Up);
+    QCOMPARE(text->textCursor().position(), second);
+    QTest::keyClicks(text, QStringLiteral("typed"));
+    QCOMPARE(text->toHtml(), stored);
+    // Escape closes it, as it closes a message box.
+    QTest::keyClick(text, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    QCOMPARE(HelpWindow::current(), nullptr);
+}
+
 QTEST_MAIN(TestHelpWindow)
+
 #include "tst_helpwindow.moc"
