@@ -115,10 +115,7 @@ void clipboardTick(WizardWindow &window, WizardState &state, ClipboardService &c
         return;
     // The newest capture is always the last line.
     TextBoxControl *list = window.fields[Field::Competitors];
-    if (list->isEmpty())
-        list->setText(state.clipboard.candidate);
-    else
-        list->appendLine(state.clipboard.candidate);
+    list->addLine(state.clipboard.candidate);
     // Heard by a screen reader wherever the user is, whether or not the tray shows it.
     list->announce(QStringLiteral("Added to your competitor list: ") + state.clipboard.candidate);
     // Counted for the balloon's title, and announced there when the user asked for it.

@@ -13,6 +13,7 @@ constexpr const char *HiddenProperty = "tavikAccessHidden";
 constexpr const char *RoleProperty = "tavikAccessRole";
 constexpr const char *RowsProperty = "tavikAccessRows";
 constexpr const char *SilentProperty = "tavikAccessSilent";
+constexpr const char *MutedProperty = "tavikAccessMuted";
 
 // A widget of the wizard with a role of its own whose children are only those a reader should meet.
 class ReadableWidget : public QAccessibleWidget {
@@ -82,6 +83,18 @@ void silentTextUpdate(QAccessibleEvent *event)
     QAccessibleEvent *sent = event;
     QScopedPointer<QAccessibleEvent> replaced;
     QObject *object = event->object();
+    if (object && object->property(MutedProperty).toBool()) {
+        switch (event->type()) {
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+        case QAccessible::TextCaretMoved:
+        case QAccessible::ValueChanged:
+            return;
+        default:
+            break;
+        }
+    }
     if (object && object->property(SilentProperty).toBool()) {
         auto bullets = [](const QString &text) { return QString(text.size(), QChar(0x2022)); };
         switch (event->type()) {
@@ -119,14 +132,30 @@ void silentTextUpdate(QAccessibleEvent *event)
 
 } // namespace
 
-void setAccessibleTextSilent(QWidget *widget)
+static void installTextFilter()
 {
     static const bool installed = [] {
         QAccessible::installUpdateHandler(silentTextUpdate);
         return true;
     }();
     (void)installed;
+}
+
+void setAccessibleTextSilent(QWidget *widget)
+{
+    installTextFilter();
     widget->setProperty(SilentProperty, true);
+}
+
+AccessibleTextMute::AccessibleTextMute(QWidget *widget) : m_widget(widget)
+{
+    installTextFilter();
+    m_widget->setProperty(MutedProperty, true);
+}
+
+AccessibleTextMute::~AccessibleTextMute()
+{
+    m_widget->setProperty(MutedProperty, false);
 }
 
 void setAccessibleHidden(QWidget *widget, bool hidden)

@@ -24,4 +24,19 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool readInRows 
 // password mode sends the characters themselves.
 void setAccessibleTextSilent(QWidget *widget);
 
+// While it lives, the text changes of `widget` (and the moves of its cursor) reach no screen reader: the
+// program's own change to a text the user is not in, announced otherwise. A reader takes a change in a
+// field beside the one it is presenting for a sign that the focus went there, and then stays silent
+// when the focus really arrives.
+class AccessibleTextMute {
+public:
+    explicit AccessibleTextMute(QWidget *widget);
+    ~AccessibleTextMute();
+    AccessibleTextMute(const AccessibleTextMute &) = delete;
+    AccessibleTextMute &operator=(const AccessibleTextMute &) = delete;
+
+private:
+    QWidget *m_widget;
+};
+
 } // namespace tavik

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
 
 namespace tavik {
 
@@ -84,6 +85,17 @@ void TextBoxControl::appendLine(const QString &line)
         return;
     }
     setText(text() + QLatin1String("\r\n") + line);
+}
+
+void TextBoxControl::addLine(const QString &line)
+{
+    std::optional<AccessibleTextMute> mute;
+    if (!m_widget->hasFocus())
+        mute.emplace(m_widget);
+    if (isEmpty())
+        setText(line);
+    else
+        appendLine(line);
 }
 
 void TextBoxControl::announce(const QString &text)

@@ -21,6 +21,9 @@ public:
     // Adds a line break and `line` at the end: the same text as setText(text() + CR-LF + line), without
     // laying the whole list out again or moving the user's cursor.
     void appendLine(const QString &line);
+    // Adds `line` as the box's last line (its only one when the box is empty), as the program's own
+    // change: while the user is elsewhere, no screen reader hears the text change (see announce()).
+    void addLine(const QString &line);
     // Tells a screen reader `text` about the box (a line the program added to a list the user is not in),
     // as a notification it speaks wherever the focus is.
     void announce(const QString &text);
