@@ -1,6 +1,10 @@
 #include "widgets/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +18,8 @@ constexpr const char *RoleProperty = "tavikAccessRole";
 constexpr const char *RowsProperty = "tavikAccessRows";
 constexpr const char *SilentProperty = "tavikAccessSilent";
 constexpr const char *MutedProperty = "tavikAccessMuted";
+// Set while a field takes the focus, until its focus has been told.
+constexpr const char *FocusingProperty = "tavikAccessFocusing";
 
 // A widget of the wizard with a role of its own whose children are only those a reader should meet.
 class ReadableWidget : public QAccessibleWidget {
@@ -83,6 +89,13 @@ void silentTextUpdate(QAccessibleEvent *event)
     QAccessibleEvent *sent = event;
     QScopedPointer<QAccessibleEvent> replaced;
     QObject *object = event->object();
+    if (object && object->property(FocusingProperty).toBool()) {
+        if (event->type() == QAccessible::TextCaretMoved ||
+            event->type() == QAccessible::TextSelectionChanged)
+            return;
+        if (event->type() == QAccessible::Focus)
+            object->setProperty(FocusingProperty, false);
+    }
     if (object && object->property(MutedProperty).toBool()) {
         switch (event->type()) {
         case QAccessible::TextInserted:
@@ -145,6 +158,45 @@ void setAccessibleTextSilent(QWidget *widget)
 {
     installTextFilter();
     widget->setProperty(SilentProperty, true);
+}
+
+namespace {
+
+// Marks a field as taking the focus as the focus comes in, before the field itself sees it.
+class FocusFirst : public QObject {
+public:
+    static FocusFirst &instance()
+    {
+        static FocusFirst *filter = new FocusFirst(qApp);
+        return *filter;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            watched->setProperty(FocusingProperty, true);
+            // Should no focus be told (Qt tells none for some moves), the field is itself again next time
+            // round the event loop.
+            QPointer<QObject> field = watched;
+            QTimer::singleShot(0, this, [field] {
+                if (field)
+                    field->setProperty(FocusingProperty, false);
+            });
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
+
+void setAccessibleFocusFirst(QWidget *widget)
+{
+    installTextFilter();
+    widget->installEventFilter(&FocusFirst::instance());
 }
 
 AccessibleTextMute::AccessibleTextMute(QWidget *widget) : m_widget(widget)

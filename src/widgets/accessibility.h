@@ -24,6 +24,11 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool readInRows 
 // password mode sends the characters themselves.
 void setAccessibleTextSilent(QWidget *widget);
 
+// Makes `widget` (a text field) tell a screen reader that it has the focus before anything else about
+// it: Qt's fields move their cursor and selection as the focus comes in and only then say that it came,
+// and a reader that hears of the cursor first takes the field for focused already and says nothing.
+void setAccessibleFocusFirst(QWidget *widget);
+
 // While it lives, the text changes of `widget` (and the moves of its cursor) reach no screen reader: the
 // program's own change to a text the user is not in, announced otherwise. A reader takes a change in a
 // field beside the one it is presenting for a sign that the focus went there, and then stays silent

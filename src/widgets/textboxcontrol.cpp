@@ -19,6 +19,7 @@ TextBoxControl::TextBoxControl(const QString &name, int index, QWidget *parentWi
               parent),
       m_multiLine(multiLine)
 {
+    setAccessibleFocusFirst(m_widget);
     if (auto *edit = plainTextEdit()) {
         edit->setFrameShape(QFrame::NoFrame);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
