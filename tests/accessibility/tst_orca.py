@@ -86,18 +86,21 @@ class Transcript:
         return self.said[mark:]
 
     def wait_for(self, mark, *wanted, timeout=MACHINE_WAIT):
-        """Waits until, after `mark`, utterances containing each of `wanted` have been said in that
-        order; returns the index after the last, or None."""
+        """Waits until, after `mark`, each of `wanted` has been said in that order (one utterance may
+        hold several); returns the mark just after the utterance that held the last, or None."""
         end = time.monotonic() + timeout
         while True:
             said = self.since(mark)
+            text = "\n".join(said)
             at = 0
-            for text in wanted:
-                at = next((i + 1 for i in range(at, len(said)) if text in said[i]), None)
-                if at is None:
+            for part in wanted:
+                found = text.find(part, at)
+                if found < 0:
+                    at = None
                     break
+                at = found + len(part)
             if at is not None:
-                return mark + at
+                return mark + text.count("\n", 0, at) + 1
             if time.monotonic() >= end:
                 return None
             time.sleep(0.05)
