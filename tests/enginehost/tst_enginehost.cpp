@@ -440,7 +440,7 @@ void TestEngineHost::pageReachesNothingButTheService()
     QVERIFY2(!log.contains(QLatin1String("leak-worker.js")), qPrintable(log));
     // Routes that would act late (a worker's fetch, WebRTC's gathering) get time to act.
     QTest::qWait(3000);
-    QCOMPARE(other.seen, QStringList());
+    QVERIFY2(other.seen.isEmpty(), qPrintable(other.seen.join(QLatin1String(" | "))));
 }
 
 void TestEngineHost::channelCannotBeOpenedAgain()
