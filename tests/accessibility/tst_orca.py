@@ -151,12 +151,15 @@ class Desktop:
         return self.transcript.wait_for(0, "Screen reader on") is not None
 
     def stop(self):
+        # Orca's own shutdown waits on its speech; nothing of it is checked any more, so it gets a few
+        # seconds and is then killed.
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
                 try:
-                    process.wait(MACHINE_WAIT)
+                    process.wait(10)
                 except subprocess.TimeoutExpired:
+                    sys.stderr.write("killed after 10 s: %s\n" % " ".join(process.args))
                     process.kill()
                     process.wait()
 
