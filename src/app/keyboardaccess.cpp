@@ -78,6 +78,7 @@ KeyboardAccess::KeyboardAccess(Wizard &wizard) : QObject(&wizard), m_wizard(wiza
     for (PanelControl *page : w.pages)
         page->widget()->installEventFilter(this);
     // The window coming back to the front (at start, after a message box or the help window).
+    m_window = &w;
     w.installEventFilter(this);
     QPointer<WizardWindow> wizardWindow = &w;
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, wizardWindow](QWindow *window) {
@@ -328,7 +329,9 @@ void KeyboardAccess::announcePage(QWidget *page)
 
 bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_wizard.window()) {
+    // Compared by the pointer kept: the window and its controls send events while they are destroyed,
+    // after the wizard has let go of the window.
+    if (watched == m_window) {
         // At start, and back from a window of the wizard's own (a message box, the guide); not when the
         // user comes back from another program, nor at a first click that already changed the page (a
         // desktop without a window manager activates the window only then). After the window has

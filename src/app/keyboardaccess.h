@@ -55,6 +55,7 @@ private:
     void placeFocus();
 
     Wizard &m_wizard;
+    QObject *m_window = nullptr;
     bool m_describePending = false;
     bool m_activated = false;
     // Since the wizard was last in front, one of its own windows was.
