@@ -131,16 +131,15 @@ private:
         if (m_hadBrowser && !m_wizard.hasBrowser())
             say({{"event", "released"}});
         m_hadBrowser = m_wizard.hasBrowser();
-        if (m_wizard.hasBrowser()) {
-            // Loads of the hidden page: the first busy one is the form's, the second the order's.
-            const bool busy = m_wizard.browser()->busy();
-            if (busy != m_busy) {
-                m_busy = busy;
-                if (busy)
-                    ++m_loads;
-                say({{"event", "browser"}, {"busy", busy}, {"load", m_loads}});
-            }
+        if (m_wizard.hasBrowser() && m_wizard.browser() != m_watched) {
+            // Followed by its own news as well as by the timer: the exchange goes from the form's
+            // load to the order's in less than a tick, and a load missed is a load never counted.
+            if (m_watched)
+                disconnect(m_watched, nullptr, this, nullptr);
+            m_watched = m_wizard.browser();
+            connect(m_watched, &Browser::stateChanged, this, &Reporter::lookAtLoads);
         }
+        lookAtLoads();
         if (s.orderAccepted != m_accepted) {
             m_accepted = s.orderAccepted;
             say({{"event", "accepted"}, {"accepted", m_accepted}});
@@ -162,8 +161,23 @@ private:
         }
     }
 
+    // Loads of the hidden page: the first busy one is the form's, the second the order's.
+    void lookAtLoads()
+    {
+        if (!m_shown || !m_wizard.hasBrowser())
+            return;
+        const bool busy = m_wizard.browser()->busy();
+        if (busy != m_busy) {
+            m_busy = busy;
+            if (busy)
+                ++m_loads;
+            say({{"event", "browser"}, {"busy", busy}, {"load", m_loads}});
+        }
+    }
+
     Wizard &m_wizard;
     QTimer m_timer;
+    QPointer<Browser> m_watched;
     bool m_shown = false;
     std::optional<Page> m_step;
     int m_captures = 0;
