@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace tavik::test {
 
@@ -177,7 +178,12 @@ QString TestAuthority::makeSystemStore(QString *why)
         *why = QStringLiteral("cannot prepare the private store in ") + store;
         return {};
     }
-    if (!run(QStringLiteral("update-ca-certificates"),
+    // An administrator's tool: outside an ordinary user's PATH, which lacks the sbin folders.
+    QString updater = QStandardPaths::findExecutable(QStringLiteral("update-ca-certificates"));
+    if (updater.isEmpty())
+        updater = QStandardPaths::findExecutable(QStringLiteral("update-ca-certificates"),
+                                                 {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (!run(updater.isEmpty() ? QStringLiteral("update-ca-certificates") : updater,
              {QStringLiteral("--fresh"), QStringLiteral("--certsconf"), list,
               QStringLiteral("--localcertsdir"), local, QStringLiteral("--etccertsdir"), certs,
               QStringLiteral("--hooksdir"), hooks},
