@@ -338,8 +338,19 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
         // settled in front: Qt gives the focus back to where it was first.
         if (event->type() == QEvent::WindowActivate) {
             const bool atStart = !m_activated && m_wizard.state().currentStep == Page::Introduction;
-            if (atStart || m_ownWindowInFront)
+            if (atStart) {
+                // The click that activated the window may change the page before this runs: the focus
+                // is then the user's, and a field it landed on would lose its hint unasked.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_wizard.state().currentStep == Page::Introduction)
+                            placeFocus();
+                    },
+                    Qt::QueuedConnection);
+            } else if (m_ownWindowInFront) {
                 QMetaObject::invokeMethod(this, &KeyboardAccess::placeFocus, Qt::QueuedConnection);
+            }
             m_activated = true;
             m_ownWindowInFront = false;
         }
