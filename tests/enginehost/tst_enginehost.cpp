@@ -431,11 +431,12 @@ void TestEngineHost::pageReachesNothingButTheService()
     QCOMPARE(orders.size(), 1);
     checkOrder(orders[0]);
 
-    // The script ran, with the password filled in, and tried every route without an error.
+    // The script ran, with the password filled in, and tried every route; WebRTC is not there to try.
     const QString log = service.requestLog();
-    QVERIFY2(log.contains(QLatin1String("GET /version1.0.0/leak-tried/img+fetch+script+style+prefetch+"
-                                        "preconnect+eventsource+websocket+worker+serviceworker+webrtc ")),
-             qPrintable(log));
+    QVERIFY2(
+        log.contains(QLatin1String("GET /version1.0.0/leak-tried/img+fetch+script+style+prefetch+"
+                                   "preconnect+eventsource+websocket+worker+serviceworker+webrtc-threw ")),
+        qPrintable(log));
     // No service worker was even fetched from the site.
     QVERIFY2(!log.contains(QLatin1String("leak-worker.js")), qPrintable(log));
     // Routes that would act late (a worker's fetch, WebRTC's gathering) get time to act.

@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -70,6 +72,22 @@ HiddenPage::HiddenPage(QWebEngineProfile *profile, QObject *parent) : QWebEngine
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+
+    // WebRTC's connections are no requests the guard sees: with no proxy, the engine's policy still lets
+    // a relay over TCP reach any host (seen: a page's TURN server on another host got its connection).
+    // The order needs no peer connections, so no frame of the page gets to make one.
+    QWebEngineScript noPeers;
+    noPeers.setName(QStringLiteral("tavik-no-peer-connections"));
+    noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    noPeers.setRunsOnSubFrames(true);
+    noPeers.setSourceCode(
+        QStringLiteral("for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',"
+                       " 'RTCIceTransport', 'RTCDtlsTransport', 'RTCSctpTransport']) {"
+                       "  try { Object.defineProperty(window, name, { value: undefined, writable: false,"
+                       " configurable: false }); } catch (e) {}"
+                       "}"));
+    scripts().insert(noPeers);
 
     // On the profile rather than the page: the profile's interceptor also sees requests that belong to
     // no frame (a service worker's). The profile is this page's alone.
