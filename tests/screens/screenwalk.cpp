@@ -165,7 +165,15 @@ void walk(Walk &walk, Wizard &wizard)
     shot(Page::Competitors);
     // Maximised, as one does to see more of a small screen.
     const QSize designed = w.size();
-    w.resize(w.screen()->availableGeometry().size());
+    // The frame, where a window manager draws one, fills the work area; waited for until it does, as
+    // the manager may frame, clamp or move the window after the request.
+    const QSize frame = w.frameGeometry().size() - w.geometry().size();
+    const QSize target = w.screen()->availableGeometry().size() - frame;
+    w.resize(target);
+    // What did not come about in the time, the checks below report.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return w.size() == target && w.screen()->availableGeometry().contains(w.frameGeometry()); },
+        30000));
     settle();
     walk.checkWindow(w, QStringLiteral("page-2-competitors-maximised"));
     w.resize(designed);

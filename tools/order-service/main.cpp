@@ -5,6 +5,7 @@
 #include "server.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -116,13 +117,17 @@ int main(int argc, char **argv)
                  ipv6 ? "]" : "", port);
     std::fflush(stderr);
 
-    std::thread([&service, stopSignals] {
+    // A stop asked for is a clean end, even when it comes before the server's loop has started (the
+    // library then reports that loop as failed).
+    std::atomic<bool> stopAsked{false};
+    std::thread([&service, &stopAsked, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        stopAsked = true;
         service.stop();
     }).detach();
 
     const bool served = service.run();
     std::fprintf(stderr, "tavik-order-service: stopped\n");
-    return served ? 0 : 1;
+    return served || stopAsked ? 0 : 1;
 }
