@@ -12,7 +12,6 @@ person to look at.
 
 Usage: tst_orca.py --wizard PATH --service PATH --port N --shots DIR [unittest arguments]
 """
-import argparse
 import json
 import os
 import re
@@ -23,31 +22,14 @@ import tempfile
 import time
 import unittest
 
-# How long a wait for the program, Orca or a tool may take before it counts as never: a sanitizer
-# build of the wizard and its engine on a busy machine is many times slower than a normal one. Every
-# wait ends as soon as the event comes, so only a failing test pays it.
-MACHINE_WAIT = 120.0
-SKIPPED = 77
-ARGS = None
+import desktoprun
+from desktoprun import MACHINE_WAIT, require, xdotool
 
 WEBSITE = "http://www.my-shop.example/"
 COMPETITORS = ["https://www.rival-%d.example/" % n for n in range(1, 11)]
 EMAIL = "owner@my-shop.example"
 # Letters and digits Orca would speak one by one, none of them in any other text the run hears alone.
 PASSWORD = "Qz7Xv9Kq"
-
-
-def require(condition, what):
-    """A missing need skips the test when run by hand and fails it under scripts/test."""
-    if condition:
-        return
-    if os.environ.get("TAVIK_TEST_REQUIRE_ALL") == "1":
-        raise AssertionError("needed and missing: " + what)
-    raise unittest.SkipTest("missing: " + what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=MACHINE_WAIT).stdout
 
 
 class Transcript:
@@ -197,15 +179,8 @@ class BlindUser(unittest.TestCase):
                 "speech-dispatcher's espeak-ng module")
         cls.dir = tempfile.TemporaryDirectory()
         home = cls.dir.name
-        ready = os.path.join(home, "ready")
-        cls.orders = os.path.join(home, "orders.jsonl")
-        cls.service = subprocess.Popen([ARGS.service, "--port", str(ARGS.port), "--ready-file", ready, "--log",
-                                        cls.orders, "--exit-with-parent"], stdout=subprocess.DEVNULL)
-        end = time.monotonic() + MACHINE_WAIT
-        while not (os.path.exists(ready) and open(ready).read().strip()):
-            if cls.service.poll() is not None or time.monotonic() > end:
-                raise AssertionError("the stand-in order service did not start on port %d" % ARGS.port)
-            time.sleep(0.05)
+        cls.service = desktoprun.StandInService(home)
+        cls.orders = cls.service.orders
         cls.desktop = Desktop(home)
         if not cls.desktop.start_all():
             cls.desktop.stop()
@@ -216,8 +191,7 @@ class BlindUser(unittest.TestCase):
     def tearDownClass(cls):
         cls.clipboard.stop()
         cls.desktop.stop()
-        cls.service.terminate()
-        cls.service.wait(MACHINE_WAIT)
+        cls.service.stop()
         cls.dir.cleanup()
 
     def setUp(self):
@@ -227,7 +201,8 @@ class BlindUser(unittest.TestCase):
         self.errors = os.path.join(self.dir.name, "wizard.err")
         self.mark = self.desktop.transcript.mark()
         with open(self.errors, "wb") as errors:
-            self.wizard = subprocess.Popen([ARGS.wizard], env=env, stdout=subprocess.DEVNULL, stderr=errors)
+            self.wizard = subprocess.Popen([desktoprun.ARGS.wizard], env=env, stdout=subprocess.DEVNULL,
+                                           stderr=errors)
         self.addCleanup(self.close_wizard)
         found = []
         end = time.monotonic() + MACHINE_WAIT
@@ -271,10 +246,11 @@ class BlindUser(unittest.TestCase):
         return self.hear(self.press(*keys), *wanted)
 
     def shot(self, name):
-        if not ARGS.shots:
+        shots = desktoprun.ARGS.shots
+        if not shots:
             return
-        os.makedirs(ARGS.shots, exist_ok=True)
-        subprocess.run(["import", "-window", self.window, os.path.join(ARGS.shots, name + ".png")],
+        os.makedirs(shots, exist_ok=True)
+        subprocess.run(["import", "-window", self.window, os.path.join(shots, name + ".png")],
                        timeout=MACHINE_WAIT, check=False)
 
     # --- the order -----------------------------------------------------------------------------
@@ -389,20 +365,5 @@ class BlindUser(unittest.TestCase):
             self.assertEqual(self.wizard.returncode, 0, errors.read()[-4000:])
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wizard", required=True)
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--shots", default="")
-    ARGS, rest = parser.parse_known_args()
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-
-
 if __name__ == "__main__":
-    main()
+    desktoprun.main(extra_switches=[("--shots", "")])

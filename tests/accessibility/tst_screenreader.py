@@ -10,23 +10,17 @@ placed with keys alone, through the real browser engine.
 
 Usage: tst_screenreader.py --wizard PATH --service PATH --port N [unittest arguments]
 """
-import argparse
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-# How long a wait for the program or a tool may take before it counts as never: a sanitizer build of the
-# wizard and its engine on a busy machine is many times slower than a normal one. Every wait ends as
-# soon as the event comes, so only a failing test pays it.
-MACHINE_WAIT = 120.0
-SKIPPED = 77
+import desktoprun
+from desktoprun import MACHINE_WAIT, require, xdotool
 
-ARGS = None
 try:
     import gi
 
@@ -69,15 +63,6 @@ PAGE_FIELDS = [
 ]
 
 
-def require(condition, what):
-    """A missing need skips the test when run by hand and fails it under scripts/test."""
-    if condition:
-        return
-    if os.environ.get("TAVIK_TEST_REQUIRE_ALL") == "1":
-        raise AssertionError("needed and missing: " + what)
-    raise unittest.SkipTest("missing: " + what)
-
-
 def pump(seconds=0.0):
     """Lets the accessibility events that have arrived reach their listeners."""
     end = time.monotonic() + seconds
@@ -99,10 +84,6 @@ def wait_until(condition, timeout=MACHINE_WAIT):
         if time.monotonic() >= end:
             return value
         pump(0.1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=MACHINE_WAIT).stdout
 
 
 def name_of(obj):
@@ -201,7 +182,7 @@ class Wizard:
         # Its standard error goes to a file: a pipe nobody reads would stop it once full.
         self.errors = os.path.join(home, "stderr.txt")
         with open(self.errors, "wb") as errors:
-            self.process = subprocess.Popen([ARGS.wizard], env=env, stdout=subprocess.DEVNULL, stderr=errors)
+            self.process = subprocess.Popen([desktoprun.ARGS.wizard], env=env, stdout=subprocess.DEVNULL, stderr=errors)
         self.app = wait_until(self._find_app)
         self.frame = None
         self.window = None
@@ -272,19 +253,8 @@ class ScreenReader(unittest.TestCase):
         require(shutil.which("xdotool"), "xdotool")
         require(os.path.exists("/usr/libexec/at-spi-bus-launcher"), "the accessibility bus (at-spi2-core)")
         cls.dir = tempfile.TemporaryDirectory()
-        ready = os.path.join(cls.dir.name, "ready")
-        cls.orders = os.path.join(cls.dir.name, "orders.jsonl")
-        cls.service = subprocess.Popen([ARGS.service, "--port", str(ARGS.port), "--ready-file", ready, "--log",
-                                        cls.orders, "--exit-with-parent"], stdout=subprocess.DEVNULL)
-        def port_written():
-            if not os.path.exists(ready):
-                return ""
-            with open(ready) as file:
-                return file.read().strip()
-
-        up = wait_until(lambda: cls.service.poll() is not None or port_written())
-        if cls.service.poll() is not None or not up:
-            raise AssertionError("the stand-in order service did not start on port %d" % ARGS.port)
+        cls.service = desktoprun.StandInService(cls.dir.name, wait=wait_until)
+        cls.orders = cls.service.orders
         # Announcements reach only listeners: the bridge sends the events someone listens to.
         cls.events = []
         cls.listener = lambda event: cls.events.append((event.type, role_of(event.source),
@@ -300,8 +270,7 @@ class ScreenReader(unittest.TestCase):
     def tearDownClass(cls):
         pyatspi.Registry.deregisterEventListener(cls.listener, "focus:", "object:state-changed:focused")
         pyatspi.Registry.deregisterEventListener(cls.text_listener, "object:text-changed")
-        cls.service.terminate()
-        cls.service.wait(MACHINE_WAIT)
+        cls.service.stop()
         cls.dir.cleanup()
 
     def setUp(self):
@@ -519,19 +488,5 @@ class ScreenReader(unittest.TestCase):
         self.check_page(0)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--wizard", required=True)
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    ARGS, rest = parser.parse_known_args()
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-
-
 if __name__ == "__main__":
-    main()
+    desktoprun.main()
