@@ -8,11 +8,11 @@
 //  - a candidate is never longer than the copied text;
 //  - the balloon's title and text, and the tooltip, become fields of exactly their width with their NUL
 //    inside it, holding the start of the text and never half of a surrogate pair.
-// The first byte chooses how the rest becomes text: '0' UTF-8, '1' Latin-1, '2' UTF-16 (any code units,
-// lone surrogates included); other bytes pick the same way by their value modulo 3. The capture count
+// The fuzzer's bytes become text as fuzztext.h says. The capture count
 // for the title comes from the first four bytes of the rest.
 #include "capture/clipboardwatcher.h"
 #include "capture/deurlencode.h"
+#include "fuzztext.h"
 #include "model/textrules.h"
 #include "notify/traynotifier.h"
 
@@ -27,28 +27,10 @@ using namespace tavik;
 
 namespace {
 
-QString textFrom(const uint8_t *data, size_t size)
-{
-    const char *bytes = reinterpret_cast<const char *>(data + 1);
-    const qsizetype length = qsizetype(size - 1);
-    switch (data[0] % 3) {
-    case 0:
-        return QString::fromUtf8(bytes, length);
-    case 1:
-        return QString::fromLatin1(bytes, length);
-    default: {
-        QString text(length / 2, Qt::Uninitialized);
-        std::memcpy(text.data(), bytes, size_t(length / 2) * sizeof(char16_t));
-        return text;
-    }
-    }
-}
-
 [[noreturn]] void fail(const char *what, const QString &input, const QString &detail = QString())
 {
-    std::fprintf(stderr, "%s\n input:  %s\n detail: %s\n", what,
-                 input.toUtf8().toPercentEncoding().constData(),
-                 detail.toUtf8().toPercentEncoding().constData());
+    std::fprintf(stderr, "%s\n input:  %s\n detail: %s\n", what, fuzz::printable(input).constData(),
+                 fuzz::printable(detail).constData());
     std::abort();
 }
 
@@ -74,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const QString input = textFrom(data, size);
+    const QString input = fuzz::textFrom(data, size);
 
     Capture capture;
     const bool taken = captureFromText(input, capture);
