@@ -7,6 +7,7 @@
 #include "app/wizard.h"
 #include "platform/qt/qtplatform.h"
 #include "ui/helpwindow.h"
+#include "widgets/labelcontrol.h"
 #include "window/wizardcolours.h"
 
 #include <QApplication>
@@ -123,6 +124,22 @@ public:
                      .arg(name)
                      .arg(lowest, 0, 'f', 2));
         m_lowest = std::min(m_lowest, lowest);
+        // Every caption in sight shows all its lines: a caption is clipped to its control, so a line
+        // that does not fit is a line the user never reads (a pixel of a descender is let go).
+        for (Label l : every<Label>()) {
+            const CaptionWidget *caption = w.labels[l]->label();
+            if (!caption->isVisibleTo(&w) || caption->text().trimmed().isEmpty())
+                continue;
+            const QStringList lines = caption->lines();
+            const qreal needed = lines.size() * QFontMetricsF(caption->font()).height();
+            if (needed > caption->height() + 1)
+                fail(QStringLiteral("%1: caption %2 shows %3 of its %4 lines (\"%5…\")")
+                         .arg(name)
+                         .arg(indexNumber(l))
+                         .arg(int(caption->height() / QFontMetricsF(caption->font()).height()))
+                         .arg(lines.size())
+                         .arg(lines.value(0).left(40)));
+        }
         save(shot, name);
     }
 
