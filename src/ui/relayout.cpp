@@ -2,6 +2,7 @@
 
 #include "ui/previewviewer.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -20,17 +21,45 @@ bool roundToInt32(double value, std::int32_t &out)
 
 namespace {
 
-// Every step may be refused by a control (a negative size); a refused step changes nothing and the
-// pass goes on with the next one.
-void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
+// The competitor list's frame that holds four rows and the scroll bars.
+constexpr float ListFrameForFourRows = 1800;
+
+// The least room a text leaves between its last line and the lower edge of its page (4 pixels).
+constexpr float BottomRoom = 60;
+
+// The height that shows every line of a caption at its present width, in whole pixels.
+float linesHeight(const LabelControl *label)
 {
+    const CaptionWidget *caption = label->label();
+    const qreal pixels = qreal(caption->lines().size()) * QFontMetricsF(caption->font()).height();
+    return float(std::ceil(pixels - 1e-6)) * TwipsPerPixel;
+}
+
+bool showsAllLines(const LabelControl *label)
+{
+    return linesHeight(label) <= label->height();
+}
+
+// How far the texts beside the sample report close up when their lines need more room than the design
+// leaves them, each step keeping the ones before it.
+enum class Compaction {
+    None,         // as designed; the last text grows down into the room at the page's foot
+    UnderText,    // the last text rises to a paragraph's gap under the lines of the one above it
+    UnderHeading, // the heading rises under the introduction's lines, the first text under its line
+    NarrowerGaps, // the gaps between them halve
+};
+
+// Places the heading and the two texts in the column beside a sample-report box `boxWidth` wide,
+// closed up as `compaction` says; returns whether each of them shows all its lines.
+bool placeSampleColumn(WizardWindow &w, float pw, float ph, float boxWidth, Compaction compaction)
+{
+    constexpr float headingTop = 1320, headingHeight = 405, textTop = 1800, textHeight = 1725,
+                    legendTop = 3480;
     LabelControl *introduction = w.labels[Label::IntroductionText];
     LabelControl *heading = w.labels[Label::SampleHeading];
     LabelControl *text = w.labels[Label::SampleText];
     LabelControl *legend = w.labels[Label::SampleLegend];
-    (void)introduction->setWidth(pw - 960);
-    (void)w.previewBox->setWidth(float(0.6 * double(introduction->width()) - 960));
-    (void)w.previewBox->setHeight(ph - w.previewBox->top() - 580);
+    (void)w.previewBox->setWidth(boxWidth);
     const float textLeft = w.previewBox->left() + w.previewBox->width() + 580;
     heading->setLeft(textLeft);
     (void)heading->setWidth(pw - heading->left() - 580);
@@ -39,7 +68,78 @@ void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
     legend->setLeft(w.previewBox->left() + w.previewBox->width() + 580);
     // From the text's left, which is the legend's too.
     (void)legend->setWidth(pw - text->left() - 580);
-    (void)legend->setHeight(ph - legend->top() - 480);
+
+    const float gap = compaction >= Compaction::NarrowerGaps ? 105 : 210;
+    // A text never starts above the last line of the one over it.
+    const float introductionBottom = introduction->top() + linesHeight(introduction);
+    if (compaction >= Compaction::UnderHeading) {
+        (void)heading->move(heading->left(),
+                            std::max(introductionBottom, std::min(headingTop, introductionBottom + gap)),
+                            heading->width(), linesHeight(heading));
+        (void)text->move(text->left(), heading->top() + heading->height(), text->width(), linesHeight(text));
+    } else {
+        (void)heading->move(heading->left(), std::max(headingTop, introductionBottom), heading->width(),
+                            headingHeight);
+        (void)text->move(text->left(), std::max(textTop, heading->top() + linesHeight(heading)),
+                         text->width(), compaction >= Compaction::UnderText ? linesHeight(text) : textHeight);
+    }
+    const float textBottom = text->top() + linesHeight(text);
+    legend->setTop(compaction >= Compaction::UnderText ? std::min(legendTop, textBottom + gap)
+                                                       : std::max(legendTop, textBottom));
+    const float designed = ph - legend->top() - 480;
+    (void)legend->setHeight(
+        std::max(designed, std::min(linesHeight(legend), ph - legend->top() - BottomRoom)));
+    return showsAllLines(heading) && showsAllLines(text) && showsAllLines(legend);
+}
+
+// The sample-report box keeps its designed width where the texts beside it show whole in the page's
+// height. Where they do not (a short window, or fonts that need more room than the design's), the
+// texts first close up; only then does the box narrow, in whole pixels, to the widest that lets them
+// show whole, and no narrower than a box that still shows something of the report to drag about.
+void fitSampleColumn(WizardWindow &w, float pw, float ph, float designedBox)
+{
+    constexpr float narrowestBox = 1800;
+    auto placed = [&](float box) {
+        for (Compaction c :
+             {Compaction::None, Compaction::UnderText, Compaction::UnderHeading, Compaction::NarrowerGaps}) {
+            if (placeSampleColumn(w, pw, ph, box, c))
+                return true;
+        }
+        return false;
+    };
+    if (placed(designedBox) || designedBox <= narrowestBox)
+        return;
+    // A wider column never takes more lines, so the widest box that fits is found by halving.
+    int fits = int(narrowestBox / TwipsPerPixel) - 1;
+    int fails = int(std::ceil(designedBox / TwipsPerPixel));
+    while (fails - fits > 1) {
+        const int middle = (fits + fails) / 2;
+        if (placeSampleColumn(w, pw, ph, float(middle) * TwipsPerPixel, Compaction::NarrowerGaps))
+            fits = middle;
+        else
+            fails = middle;
+    }
+    (void)placed(float(std::max(fits, int(narrowestBox / TwipsPerPixel))) * TwipsPerPixel);
+}
+
+// The designed length of the arrows that scroll the sample report.
+constexpr float ArrowLength = 3840;
+
+// Every step may be refused by a control (a negative size); a refused step changes nothing and the
+// pass goes on with the next one.
+void layoutIntroduction(WizardWindow &w, WizardState &s, float pw, float ph)
+{
+    LabelControl *introduction = w.labels[Label::IntroductionText];
+    (void)introduction->setWidth(pw - 960);
+    const float box = float(0.6 * double(introduction->width()) - 960);
+    (void)w.previewBox->setHeight(ph - w.previewBox->top() - 580);
+    fitSampleColumn(w, pw, ph, box);
+    // The arrows along the box's edges are no longer than those edges: a narrow or short box would
+    // otherwise have them reach out over the page's edge and the texts.
+    for (Arrow arrow : {Arrow::Up, Arrow::Down})
+        (void)w.previewArrows[arrow]->setWidth(std::min(ArrowLength, w.previewBox->width()));
+    for (Arrow arrow : {Arrow::Left, Arrow::Right})
+        (void)w.previewArrows[arrow]->setHeight(std::min(ArrowLength, w.previewBox->height()));
     const float x = 0, y = 0;
     movePreview(w, s, x, y);
 }
@@ -87,9 +187,9 @@ void layoutWebsite(WizardWindow &w, float pw, float ph)
 // beside the picture follows its edge. At the designed height and above everything is as designed.
 void fitCompetitorsHeading(WizardWindow &w, float ph)
 {
-    constexpr float designTop = 3720, lowestTop = 1560, minimumFrame = 1800;
+    constexpr float designTop = 3720, lowestTop = 1560;
     constexpr float pictureWidth = 5595, pictureHeight = 2925;
-    const float top = std::max(lowestTop, std::min(designTop, ph - 720 - minimumFrame));
+    const float top = std::max(lowestTop, std::min(designTop, ph - 720 - ListFrameForFourRows));
     const float height = top - 795;
     const float width = float(std::nearbyint(double(pictureWidth * height / pictureHeight) / 15) * 15);
     (void)w.illustrations[Illustration::CompetitorCopy]->move(480, 360, width, height);
@@ -102,6 +202,22 @@ void fitCompetitorsHeading(WizardWindow &w, float ph)
     w.fields[Field::Competitors]->setTop(top + 120);
 }
 
+// The text beside the picture shows all its lines, and they end above the list's title (beside a
+// shrunken picture the title stands under the text's first words): where they need more room than
+// that (a short window, a narrow one, or fonts that need more room than the design's), the list's
+// title, the check box and the list move down by what is missing.
+void moveListUnderText(WizardWindow &w, LabelControl *text)
+{
+    const float missing = linesHeight(text) - (w.labels[Label::CompetitorsTitle]->top() - text->top());
+    if (missing <= 0)
+        return;
+    (void)text->setHeight(text->height() + missing);
+    for (Control *c :
+         std::initializer_list<Control *>{w.labels[Label::CompetitorsTitle], w.checks[Check::TrayPopup],
+                                          w.fieldFrames[Field::Competitors], w.fields[Field::Competitors]})
+        c->setTop(c->top() + missing);
+}
+
 void layoutCompetitors(WizardWindow &w, float pw, float ph)
 {
     ShapeControl *g = w.fieldFrames[Field::Competitors];
@@ -110,8 +226,12 @@ void layoutCompetitors(WizardWindow &w, float pw, float ph)
     CheckBoxControl *trayPopup = w.checks[Check::TrayPopup];
     fitCompetitorsHeading(w, ph);
     (void)text->setWidth(pw - text->left() - 480);
+    moveListUnderText(w, text);
     (void)g->setWidth(pw - 1440);
-    (void)g->setHeight(ph - g->top() - 720);
+    // Where the text took room from above the list, the list takes it from the room at the page's
+    // foot, keeping its four rows while that room lasts.
+    (void)g->setHeight(
+        std::max(ph - g->top() - 720, std::min(ListFrameForFourRows, ph - g->top() - BottomRoom)));
     (void)list->setWidth(g->width() - 240);
     (void)list->setHeight(g->height() - 240);
     trayPopup->setLeft(g->left() + g->width() - trayPopup->width());

@@ -29,10 +29,12 @@ class WizardWindow : public QWidget {
 public:
     static constexpr float DesignClientWidth = 15120;
     static constexpr float DesignClientHeight = 10950;
-    // Below this size a page stops working (the competitor list under four rows, the field of the
-    // website page over its text), so the window does not shrink further unless its screen is smaller.
+    // Below this size a page stops working (the competitor list under four rows once the text above it
+    // has all its lines, the field of the website page over its text, the introduction's texts cut off
+    // beside a report box still worth dragging), so the window does not shrink further unless its
+    // screen is smaller.
     static constexpr float MinimumClientWidth = 13500;
-    static constexpr float MinimumClientHeight = 8640;
+    static constexpr float MinimumClientHeight = 8775;
 
     // Text colours of the hint fields.
     static constexpr quint32 HintColor = 0x00C0C0C0;

@@ -2,7 +2,9 @@
 #include "support/fakes.h"
 #include "ui/relayout.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+#include <cmath>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -22,6 +24,13 @@ void layoutAt(WizardFixture &f, float w, float h)
 {
     f.window().setClientSizeOverride(QSizeF(w, h));
     f.wizard->onWindowResized();
+}
+
+// The pixels a caption's lines take from its top: what a user reads of it, whatever its control's size.
+QRect linesRect(const CaptionWidget *caption)
+{
+    const qreal pixels = caption->lines().size() * QFontMetricsF(caption->font()).height();
+    return QRect(caption->geometry().topLeft(), QSize(caption->width(), int(std::ceil(pixels - 1e-6))));
 }
 
 #define COMPARE_GEOMETRY(control, l, t, w, h)                                                                \
@@ -50,6 +59,8 @@ private slots:
     void zeroClientSize();
     void shortWindowKeepsPagesUsable_data();
     void shortWindowKeepsPagesUsable();
+    void everyCaptionShowsWhole_data();
+    void everyCaptionShowsWhole();
     void onlyThePageInFrontIsLaidOut();
     void realResizeRunsTheRelayout();
 };
@@ -115,7 +126,8 @@ void TestRelayout::introductionPageAtDesignSize()
         QCOMPARE(w.labels[label]->left(), 8596.0f);
         QCOMPARE(w.labels[label]->width(), 5944.0f);
     }
-    QCOMPARE(w.labels[Label::SampleLegend]->height(), 3150.0f);
+    // 3150 as designed, grown by five pixels into the room under it for its eleventh line.
+    QCOMPARE(w.labels[Label::SampleLegend]->height(), 3225.0f);
     // The preview at its start place, with the arrows around the box.
     COMPARE_GEOMETRY(w.previewPicture, 0, 0, 10800, 31530);
     QVERIFY(!w.previewArrows[Arrow::Up]->isVisible());
@@ -307,7 +319,10 @@ void TestRelayout::shortWindowKeepsPagesUsable()
     const ShapeControl *listFrame = w.fieldFrames[Field::Competitors];
     const LabelControl *listTitle = w.labels[Label::CompetitorsTitle];
     QVERIFY(w.fields[Field::Competitors]->height() >= 1560);
-    QCOMPARE(bottom(listFrame), pageHeight - 720);
+    // On the page; at the designed height its margin as designed, below it the text above may have
+    // taken some of that margin.
+    QVERIFY(bottom(listFrame) <= pageHeight - 60);
+    QVERIFY(bottom(listFrame) >= pageHeight - 720);
     QVERIFY(bottom(w.illustrations[Illustration::CompetitorCopy]) <= listTitle->top());
     QVERIFY(bottom(w.labels[Label::CompetitorsText]) <= w.checks[Check::TrayPopup]->top());
     QCOMPARE(w.fields[Field::Competitors]->top(), listFrame->top() + 120);
@@ -323,6 +338,71 @@ void TestRelayout::shortWindowKeepsPagesUsable()
     QVERIFY(bottom(w.fieldFrames[Field::Password]) <= pageHeight);
     if (height == 10950.0f)
         QCOMPARE(w.fieldFrames[Field::Email]->top(), float(0.45 * 7110));
+}
+
+void TestRelayout::everyCaptionShowsWhole_data()
+{
+    QTest::addColumn<float>("width");
+    QTest::addColumn<float>("height");
+    QTest::newRow("designed") << 15120.0f << 10950.0f;
+    QTest::newRow("150 % on 1280x720") << 15120.0f << 10440.0f;
+    QTest::newRow("laptop at 125 %") << 15120.0f << 8850.0f;
+    QTest::newRow("laptop with a panel") << 15120.0f << 8445.0f;
+    QTest::newRow("laptop, a panel and a title bar") << 15120.0f << 8340.0f;
+    QTest::newRow("laptop maximised") << 16395.0f << 9210.0f;
+    QTest::newRow("narrowest") << WizardWindow::MinimumClientWidth << 10950.0f;
+    QTest::newRow("smallest") << WizardWindow::MinimumClientWidth << WizardWindow::MinimumClientHeight;
+    QTest::newRow("large") << 36000.0f << 24000.0f;
+}
+
+// A caption is clipped to its control: on every page, at the sizes screens give the window, each one
+// in sight has room for all its lines (a pixel of a descender let go, as on the screen), and its lines
+// stay on the page and off every other control there. Where the window is no smaller than it lets
+// itself be made, the competitor list keeps its four rows all the same.
+void TestRelayout::everyCaptionShowsWhole()
+{
+    QFETCH(float, width);
+    QFETCH(float, height);
+    WizardFixture f;
+    f.start();
+    WizardWindow &w = f.window();
+    layoutAt(f, width, height);
+    Page shown = Page::Introduction;
+    for (Page page : every<Page>()) {
+        if (page != shown)
+            f.wizard->pageChange(shown, page);
+        shown = page;
+        const QWidget *panel = w.pages[page]->widget();
+        for (Label l : every<Label>()) {
+            const CaptionWidget *caption = w.labels[l]->label();
+            if (!caption->isVisibleTo(&w) || caption->text().trimmed().isEmpty())
+                continue;
+            const QRect lines = linesRect(caption);
+            const QString where =
+                QStringLiteral("page %1, caption %2").arg(indexNumber(page)).arg(indexNumber(l));
+            QVERIFY2(lines.height() <= caption->height() + 1,
+                     qPrintable(QStringLiteral("%1: its lines take %2 pixels, it has %3")
+                                    .arg(where)
+                                    .arg(lines.height())
+                                    .arg(caption->height())));
+            if (caption->parentWidget() != panel)
+                continue;
+            QVERIFY2(panel->rect().contains(lines), qPrintable(where + QStringLiteral(": off the page")));
+            for (const QWidget *other : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (other == caption || !other->isVisibleTo(&w))
+                    continue;
+                const auto *otherCaption = qobject_cast<const CaptionWidget *>(other);
+                const QRect taken = otherCaption ? linesRect(otherCaption) : other->geometry();
+                QVERIFY2(!lines.intersects(taken),
+                         qPrintable(QStringLiteral("%1: over %2 at %3,%4")
+                                        .arg(where, QString::fromLatin1(other->metaObject()->className()))
+                                        .arg(taken.x())
+                                        .arg(taken.y())));
+            }
+        }
+    }
+    if (width >= WizardWindow::MinimumClientWidth && height >= WizardWindow::MinimumClientHeight)
+        QVERIFY(w.fields[Field::Competitors]->height() >= 1560);
 }
 
 void TestRelayout::onlyThePageInFrontIsLaidOut()
