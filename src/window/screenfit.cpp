@@ -34,6 +34,14 @@ QRect fitToWorkArea(const QRect &client, const QMargins &frame, const QRect &ava
     return placed;
 }
 
+QSize smallestIn(const SmallestSize &smallest, const QSize &room)
+{
+    QSize size = smallest.size;
+    if (room.height() < size.height())
+        size.setWidth(std::max(size.width(), smallest.widthWhenShort));
+    return size.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 namespace {
 
 QMargins frameOf(const QWidget *window)
@@ -45,7 +53,7 @@ QMargins frameOf(const QWidget *window)
 
 // Fits the window with the frame it has, or, while the window manager has not yet said how large that
 // is, with room for a title bar.
-void fitWith(QWidget *window, const QSize &minimum)
+void fitWith(QWidget *window, const SmallestSize &minimum)
 {
     const QScreen *onScreen = window->screen();
     if (!onScreen)
@@ -57,7 +65,7 @@ void fitWith(QWidget *window, const QSize &minimum)
     if (!framed)
         frame = QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
     const QRect fitted = fitToWorkArea(inner, frame, available);
-    window->setMinimumSize(minimum.boundedTo(available.marginsRemoved(frame).size()).expandedTo(QSize(1, 1)));
+    window->setMinimumSize(smallestIn(minimum, available.marginsRemoved(frame).size()));
     if (fitted.size() != inner.size())
         window->resize(fitted.size());
     // Placed by a guess at its frame, the window manager would keep the client there and put the title
@@ -71,7 +79,7 @@ void fitWith(QWidget *window, const QSize &minimum)
 // either becomes known the window is fitted again; a window that fits is left where it is.
 class FitWhenFramed : public QObject {
 public:
-    FitWhenFramed(QWidget *window, const QSize &minimum)
+    FitWhenFramed(QWidget *window, const SmallestSize &minimum)
         : QObject(window), m_window(window), m_minimum(minimum)
     {
         window->installEventFilter(this);
@@ -107,12 +115,12 @@ private:
     }
 
     QWidget *m_window;
-    QSize m_minimum;
+    SmallestSize m_minimum;
 };
 
 } // namespace
 
-void fitWindowToScreen(QWidget *window, const QSize &minimum)
+void fitWindowToScreen(QWidget *window, const SmallestSize &minimum)
 {
     fitWith(window, minimum);
     new FitWhenFramed(window, minimum);

@@ -14,8 +14,21 @@ namespace tavik {
 // the work area holds; the place moves only when the frame would leave the work area.
 QRect fitToWorkArea(const QRect &client, const QMargins &frame, const QRect &available);
 
+// The smallest client size a window lets itself be made: `size` where the work area holds it. On a
+// work area too short for it the window keeps at least `widthWhenShort` as well, for pages that make up
+// in width for the height they lose.
+struct SmallestSize {
+    // From a plain size: nothing kept on a short work area.
+    SmallestSize(const QSize &size, int widthWhenShort = 0) : size(size), widthWhenShort(widthWhenShort) {}
+    QSize size;
+    int widthWhenShort;
+};
+
+// The smallest size on a work area with `room` for the client: never more than the room, never empty.
+QSize smallestIn(const SmallestSize &smallest, const QSize &room);
+
 // Before its first showing: fits `window` to the work area of the screen it opens on, and lets it
-// shrink no further than `minimum` (or the work area, when that is smaller).
-void fitWindowToScreen(QWidget *window, const QSize &minimum);
+// shrink no further than `minimum` allows there.
+void fitWindowToScreen(QWidget *window, const SmallestSize &minimum);
 
 } // namespace tavik

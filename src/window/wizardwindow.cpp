@@ -562,8 +562,9 @@ void WizardWindow::showEvent(QShowEvent *event)
 
 void WizardWindow::fitToScreen()
 {
-    fitWindowToScreen(
-        this, QSize(int(MinimumClientWidth / TwipsPerPixel), int(MinimumClientHeight / TwipsPerPixel)));
+    fitWindowToScreen(this, SmallestSize(QSize(int(MinimumClientWidth / TwipsPerPixel),
+                                               int(MinimumClientHeight / TwipsPerPixel)),
+                                         int(DesignClientWidth / TwipsPerPixel)));
 }
 
 bool WizardWindow::requestClose(CloseReason reason)

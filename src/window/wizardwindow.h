@@ -32,7 +32,8 @@ public:
     // Below this size a page stops working (the competitor list under four rows once the text above it
     // has all its lines, the field of the website page over its text, the introduction's texts cut off
     // beside a report box still worth dragging), so the window does not shrink further unless its
-    // screen is smaller.
+    // screen is smaller. On a screen too short for that height it keeps its designed width: beside
+    // the report box the introduction's texts then need the width that the height no longer gives.
     static constexpr float MinimumClientWidth = 13500;
     static constexpr float MinimumClientHeight = 8775;
 

@@ -160,15 +160,35 @@ void settle()
     QTest::qWait(150);
 }
 
+// Resizes the window and waits until the window manager, where there is one, has framed, clamped or
+// moved it: what did not come about in the time, the checks after it report.
+void resizeTo(QWidget &w, const QSize &target)
+{
+    w.resize(target);
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return w.size() == target && w.screen()->availableGeometry().contains(w.frameGeometry()); },
+        30000));
+    settle();
+}
+
 void walk(Walk &walk, Wizard &wizard)
 {
     WizardWindow &w = wizard.window();
-    auto shot = [&](Page page) {
+    auto shot = [&](Page page, const QString &suffix = {}) {
         settle();
         const int number = indexNumber(page);
-        walk.checkWindow(w, QStringLiteral("page-%1-%2").arg(number).arg(QLatin1String(PageNames[number])));
+        walk.checkWindow(
+            w, QStringLiteral("page-%1-%2%3").arg(number).arg(QLatin1String(PageNames[number]), suffix));
+    };
+    // Made as small as it lets itself be made, as one does to keep it beside other windows.
+    auto smallest = [&](Page page) {
+        const QSize before = w.size();
+        resizeTo(w, w.minimumSize());
+        shot(page, QStringLiteral("-smallest"));
+        resizeTo(w, before);
     };
     shot(Page::Introduction);
+    smallest(Page::Introduction);
     wizard.onButtonClicked(Button::Continue);
     w.fields[Field::Website]->setText(QStringLiteral("http://www.my-shop.example/spring-collection.html"));
     w.fields[Field::Website]->setForeColor(WizardWindow::InputColor);
@@ -180,18 +200,12 @@ void walk(Walk &walk, Wizard &wizard)
         rivals << QStringLiteral("https://www.rival-%1.example/spring-collection/dresses").arg(i);
     w.fields[Field::Competitors]->setText(rivals.join(QStringLiteral("\r\n")));
     shot(Page::Competitors);
-    // Maximised, as one does to see more of a small screen.
+    smallest(Page::Competitors);
+    // Maximised, as one does to see more of a small screen: the frame, where a window manager draws
+    // one, fills the work area.
     const QSize designed = w.size();
-    // The frame, where a window manager draws one, fills the work area; waited for until it does, as
-    // the manager may frame, clamp or move the window after the request.
     const QSize frame = w.frameGeometry().size() - w.geometry().size();
-    const QSize target = w.screen()->availableGeometry().size() - frame;
-    w.resize(target);
-    // What did not come about in the time, the checks below report.
-    static_cast<void>(QTest::qWaitFor(
-        [&] { return w.size() == target && w.screen()->availableGeometry().contains(w.frameGeometry()); },
-        30000));
-    settle();
+    resizeTo(w, w.screen()->availableGeometry().size() - frame);
     walk.checkWindow(w, QStringLiteral("page-2-competitors-maximised"));
     w.resize(designed);
 

@@ -11,6 +11,8 @@ class TestScreenFit : public QObject {
 private slots:
     void fitsTheWorkArea_data();
     void fitsTheWorkArea();
+    void smallestSizeOnTheWorkArea_data();
+    void smallestSizeOnTheWorkArea();
 };
 
 void TestScreenFit::fitsTheWorkArea_data()
@@ -47,6 +49,29 @@ void TestScreenFit::fitsTheWorkArea()
     QFETCH(QRect, available);
     QFETCH(QRect, fitted);
     QCOMPARE(fitToWorkArea(client, frame, available), fitted);
+}
+
+void TestScreenFit::smallestSizeOnTheWorkArea_data()
+{
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<int>("widthWhenShort");
+    QTest::addColumn<QSize>("smallest");
+    // The wizard's: 900 x 585, its designed 1008 wide where the screen is too short for that.
+    QTest::newRow("room for it") << QSize(1920, 1050) << 1008 << QSize(900, 585);
+    QTest::newRow("just room for it") << QSize(1093, 585) << 1008 << QSize(900, 585);
+    QTest::newRow("laptop with a panel: as short as the room, designed width")
+        << QSize(1091, 563) << 1008 << QSize(1008, 563);
+    QTest::newRow("short and narrow: the room") << QSize(960, 510) << 1008 << QSize(960, 510);
+    QTest::newRow("short, nothing kept") << QSize(1091, 563) << 0 << QSize(900, 563);
+    QTest::newRow("no room: one pixel") << QSize(0, 0) << 1008 << QSize(1, 1);
+}
+
+void TestScreenFit::smallestSizeOnTheWorkArea()
+{
+    QFETCH(QSize, room);
+    QFETCH(int, widthWhenShort);
+    QFETCH(QSize, smallest);
+    QCOMPARE(smallestIn(SmallestSize(QSize(900, 585), widthWhenShort), room), smallest);
 }
 
 QTEST_GUILESS_MAIN(TestScreenFit)
