@@ -43,10 +43,7 @@ void TestSlowLink::initTestCase()
     TAVIK_REQUIRE(qEnvironmentVariableIntValue("TAVIK_OWN_NETWORK") == 1,
                   "a network of the test's own (tests/network/own-network, as root)");
     QString why;
-    QVERIFY2(m_authority.make(FarAddress, &why), qPrintable(why));
-    const QString home = m_authority.makeTrustingHome(&why);
-    QVERIFY2(!home.isEmpty(), qPrintable(why));
-    qputenv("HOME", home.toUtf8());
+    QVERIFY2(m_authority.makeTrustedAtHome(FarAddress, &why), qPrintable(why));
 }
 
 void TestSlowLink::orderOverTheLink_data()

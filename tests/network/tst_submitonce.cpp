@@ -32,10 +32,7 @@ void TestSubmitOnce::initTestCase()
     TAVIK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("certutil")).isEmpty(),
                   "certutil (libnss3-tools)");
     QString why;
-    QVERIFY2(m_authority.make(QStringLiteral("127.0.0.1"), &why), qPrintable(why));
-    const QString home = m_authority.makeTrustingHome(&why);
-    QVERIFY2(!home.isEmpty(), qPrintable(why));
-    qputenv("HOME", home.toUtf8());
+    QVERIFY2(m_authority.makeTrustedAtHome(QStringLiteral("127.0.0.1"), &why), qPrintable(why));
 }
 
 void TestSubmitOnce::answerLostAfterTheOrder_data()

@@ -136,7 +136,7 @@ QString competitorList(int lines)
 enum class TitleKind { Exact, OwnLine, Absent, Wrong, CaseSwapped };
 // What another user may have put at the path of a file the service writes (the folder is often /tmp).
 enum class Planted { LinkToFile, LinkToNothing, OtherUsersFile, SecondName, OwnFile, LinkAtTemporaryName };
-enum class FaultKind { Status, Reset, Redirect, Endless, Popups };
+enum class FaultKind { Status, Reset, Redirect, Endless, Popups, Cut };
 
 // A request whose body is collected as it arrives; an endless one is given up after three signs of life.
 struct Fetched {
@@ -573,6 +573,12 @@ void TestOrderService::faults_data()
                                     << FaultKind::Endless << 0;
     QTest::newRow("pop-ups on the answer")
         << QStringList{"--popups", "--fault-on", "answer"} << false << true << FaultKind::Popups << 200;
+    QTest::newRow("form cut before its id")
+        << QStringList{"--cut", "before-id", "--fault-on", "form"} << true << false << FaultKind::Cut << 0;
+    QTest::newRow("answer cut after its id")
+        << QStringList{"--cut", "after-id", "--fault-on", "answer"} << false << true << FaultKind::Cut << 0;
+    QTest::newRow("reset once") << QStringList{"--reset", "--fault-once"} << true << false << FaultKind::Reset
+                                << 0;
 }
 
 void TestOrderService::faults()
@@ -613,6 +619,18 @@ void TestOrderService::faults()
             QVERIFY(fetched.body.find("window.open(") != std::string::npos);
             QVERIFY(fetched.body.find("window.alert(") != std::string::npos);
             break;
+        case FaultKind::Cut: {
+            // The whole page announced, part of it sent: the client misses the rest.
+            QVERIFY(fetched.error != httplib::Error::Success);
+            const QString body = QString::fromStdString(fetched.body);
+            if (arguments.contains(QStringLiteral("after-id")))
+                QVERIFY2(body.contains(QRegularExpression(QStringLiteral("<title>TVK-[A-Z0-9]{12}$"))),
+                         qPrintable(body.right(80)));
+            else
+                QVERIFY2(body.endsWith(QStringLiteral("id=\"Item3\" name=\"Item3\" value=\"")),
+                         qPrintable(body.right(80)));
+            break;
+        }
         }
     };
     auto checkClean = [&](const Fetched &fetched) {
@@ -647,8 +665,10 @@ void TestOrderService::faults()
     }
     if (QTest::currentTestFailed())
         return;
-    // An answer replaced by a fault takes no order; pop-ups come on top of a normal answer.
-    QCOMPARE(service.orders().size(), onAnswer && kind != FaultKind::Popups ? 0 : 1);
+    // An answer replaced by a fault takes no order; pop-ups come on top of a normal answer, and an answer
+    // cut short was lost after the order was taken.
+    QCOMPARE(service.orders().size(),
+             onAnswer && kind != FaultKind::Popups && kind != FaultKind::Cut ? 0 : 1);
 
     if (kind == FaultKind::Popups) {
         httplib::Client client = clientOf(service);
@@ -872,6 +892,8 @@ void TestOrderService::commandLine_data()
     QTest::newRow("unknown element") << QStringList{"--missing", "Item8"} << 2 << "--missing";
     QTest::newRow("two titles") << QStringList{"--wrong-title", "--case-title"} << 2 << "exclude";
     QTest::newRow("two faults") << QStringList{"--http500", "--reset"} << 2 << "--reset";
+    QTest::newRow("cut and reset") << QStringList{"--reset", "--cut", "after-id"} << 2 << "--cut";
+    QTest::newRow("unknown cut point") << QStringList{"--cut", "halfway"} << 2 << "--cut";
     QTest::newRow("blanks in no id") << QStringList{"--spaced-id", "--empty-id"} << 2 << "--spaced-id";
     QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2 << "--port";
     QTest::newRow("unknown fault target") << QStringList{"--fault-on", "sideways"} << 2 << "--fault-on";

@@ -158,6 +158,17 @@ QString TestAuthority::makeTrustingHome(QString *why)
     return makeHome(QStringLiteral("home-trusting"), true, why);
 }
 
+bool TestAuthority::makeTrustedAtHome(const QString &hostName, QString *why)
+{
+    if (!make(hostName, why))
+        return false;
+    const QString home = makeTrustingHome(why);
+    if (home.isEmpty())
+        return false;
+    qputenv("HOME", home.toUtf8());
+    return true;
+}
+
 QString TestAuthority::makePlainHome(QString *why)
 {
     return makeHome(QStringLiteral("home-plain"), false, why);

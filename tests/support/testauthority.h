@@ -27,6 +27,10 @@ public:
 
     // A home folder whose user certificate database trusts the authority (empty on failure).
     QString makeTrustingHome(QString *why);
+    // make(), then a home that trusts the authority, made HOME for this process and what it starts (the
+    // engine's host among them): what a test of orders over https needs first. False, with why, when
+    // a tool failed.
+    bool makeTrustedAtHome(const QString &hostName, QString *why);
     // A home folder with an empty certificate database.
     QString makePlainHome(QString *why);
     // A private copy of the system's store with the authority added as a local certificate; the

@@ -69,7 +69,7 @@ std::string usageText()
            "  --case-title         title the answer with the order id in swapped letter case\n"
            "  --title-lines        write the answer's title on a line of its own, between line breaks\n"
            "\n"
-           "Faults (--redirect-to, --endless, --http500 and --reset exclude each other):\n"
+           "Faults (--redirect-to, --endless, --http500, --reset and --cut exclude each other):\n"
            "  --delay-ms N         wait N ms before every answer\n"
            "  --late-first-form-ms N  hold the first request for the form page N ms\n"
            "  --late-answer-ms N   record an order at once, and answer it N ms later\n"
@@ -81,9 +81,13 @@ std::string usageText()
            "  --endless            an answer that never ends\n"
            "  --http500            answer 500 Internal Server Error\n"
            "  --reset              reset the connection instead of answering\n"
+           "  --cut WHERE          send the status, the headers (the whole page's length) and the page\n"
+           "                       up to just before (before-id) or after (after-id) its order\n"
+           "                       identification, then close the connection; an order is recorded first\n"
            "  --close-after-order  record an order, then close the connection without answering\n"
            "  --fault-on WHICH     form, answer or both (default): the requests that --popups,\n"
-           "                       --redirect-to, --endless, --http500 and --reset hit\n"
+           "                       --redirect-to, --endless, --http500, --reset and --cut hit\n"
+           "  --fault-once         the fault hits only the first request it would hit\n"
            "\n"
            "  -h, --help           show this text\n";
 }
@@ -231,6 +235,18 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
          {OptionRule::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Http500); }}},
         {"--reset",
          {OptionRule::Flag, [httpFault](const std::string &) { return httpFault(HttpFault::Reset); }}},
+        {"--cut",
+         {OptionRule::Value,
+          [&o, httpFault](const std::string &v) {
+              static const std::map<std::string, CutPoint> points = {{"before-id", CutPoint::BeforeId},
+                                                                     {"after-id", CutPoint::AfterId}};
+              const auto it = points.find(v);
+              if (it == points.end())
+                  return false;
+              o.cutPoint = it->second;
+              return httpFault(HttpFault::Cut);
+          }}},
+        {"--fault-once", flag(o.faultOnce)},
         {"--fault-on",
          {OptionRule::Value,
           [&o](const std::string &v) {

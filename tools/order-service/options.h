@@ -11,7 +11,10 @@ namespace tavik::orderservice {
 enum class FaultTarget { Form, Answer, Both };
 
 // Faults at the HTTP level; at most one is chosen per run.
-enum class HttpFault { None, Redirect, Endless, Http500, Reset };
+enum class HttpFault { None, Redirect, Endless, Http500, Reset, Cut };
+
+// Where a cut answer ends: just before the order identification's first byte, or just after its last.
+enum class CutPoint { BeforeId, AfterId };
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -52,6 +55,8 @@ struct Options {
     HttpFault httpFault = HttpFault::None;
     std::string redirectTo;
     FaultTarget faultTarget = FaultTarget::Both;
+    CutPoint cutPoint = CutPoint::BeforeId;
+    bool faultOnce = false; // the fault hits the first request it would hit, and no later one
 
     bool hits(bool isForm) const
     {

@@ -349,7 +349,7 @@ void OrderService::serveForm(const httplib::Request &req, httplib::Response &res
         pause(m_options.lateFirstFormMs);
     const bool faultHere = m_options.hits(true);
     const std::string page = formPage(m_options, values, m_options.popups && faultHere);
-    if (faultHere && applyFault(req, res, true, page))
+    if (faultHere && applyFault(req, res, true, page, values.orderId))
         return;
     setPage(res, 200, page);
 }
@@ -370,11 +370,15 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
     Order order = Order::fromFields(fields);
     const Origin origin{req.remote_addr, req.get_header_value("Host")};
 
-    // A fault on the answer replaces it: the order is neither checked nor recorded.
+    // A fault on the answer replaces it: the order is neither checked nor recorded. A cut answer is the
+    // exception: it is lost on the way, after the service has taken the order.
     const bool faultHere = m_options.hits(false);
+    const bool cutHere = faultHere && m_options.httpFault == HttpFault::Cut;
     const std::string title = answerTitle(order.orderId);
-    if (faultHere && applyFault(req, res, false,
-                                acceptedPage(title, order.orderId, order.email, false, m_options.titleLines)))
+    if (faultHere && !cutHere &&
+        applyFault(req, res, false,
+                   acceptedPage(title, order.orderId, order.email, false, m_options.titleLines),
+                   order.orderId))
         return;
 
     std::vector<std::string> reasons;
@@ -409,14 +413,18 @@ void OrderService::serveOrder(const httplib::Request &req, httplib::Response &re
             ::shutdown(fd, SHUT_RDWR);
         return;
     }
-    setPage(
-        res, 200,
-        acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere, m_options.titleLines));
+    const std::string page =
+        acceptedPage(title, order.orderId, order.email, m_options.popups && faultHere, m_options.titleLines);
+    if (cutHere && applyFault(req, res, false, page, order.orderId))
+        return;
+    setPage(res, 200, page);
 }
 
 bool OrderService::applyFault(const httplib::Request &req, httplib::Response &res, bool isForm,
-                              const std::string &endlessPage)
+                              const std::string &page, const std::string &orderId)
 {
+    if (m_options.httpFault == HttpFault::None || (m_options.faultOnce && m_faultApplied.exchange(true)))
+        return false;
     switch (m_options.httpFault) {
     case HttpFault::None:
         return false;
@@ -438,12 +446,37 @@ bool OrderService::applyFault(const httplib::Request &req, httplib::Response &re
         logRequest(req, "200 (endless)");
         t_loggedByHandler = true;
         if (m_options.tlsCertificate.empty())
-            streamEndless(req, endlessPage);
+            streamEndless(req, page);
         else
-            streamEndlessEncrypted(res, endlessPage);
+            streamEndlessEncrypted(res, page);
+        return true;
+    case HttpFault::Cut:
+        logRequest(req, "200 (cut)");
+        t_loggedByHandler = true;
+        sendCut(res, page, orderId);
         return true;
     }
     return false;
+}
+
+void OrderService::sendCut(httplib::Response &res, const std::string &page, const std::string &orderId)
+{
+    // The identification's first place in the page: the form's Item3, the answer's title. A page
+    // without one is cut in its middle.
+    const std::size_t at = orderId.empty() ? std::string::npos : page.find(orderId);
+    std::size_t length = page.size() / 2;
+    if (at != std::string::npos)
+        length = m_options.cutPoint == CutPoint::BeforeId ? at : at + orderId.size();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    // The length announced is the whole page's; the provider gives up after the part, and the library
+    // then ends the connection (over TLS without a closing alert, as a link that fails does).
+    auto part = std::make_shared<std::string>(page.substr(0, length));
+    res.set_content_provider(
+        page.size(), HtmlType, [part](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+            return offset < part->size() && sink.write(part->data() + offset, part->size() - offset);
+        });
 }
 
 void OrderService::streamEndless(const httplib::Request &req, const std::string &page)

@@ -31,9 +31,12 @@ private:
     void serveForm(const httplib::Request &req, httplib::Response &res);
     void serveOrder(const httplib::Request &req, httplib::Response &res,
                     const httplib::ContentReader &reader);
-    // Applies the chosen HTTP fault to a request to the form path; false when none hits it.
-    bool applyFault(const httplib::Request &req, httplib::Response &res, bool isForm,
-                    const std::string &endlessPage);
+    // Applies the chosen HTTP fault to a request to the form path, whose whole answer would be `page`
+    // holding `orderId`; false when none hits it.
+    bool applyFault(const httplib::Request &req, httplib::Response &res, bool isForm, const std::string &page,
+                    const std::string &orderId);
+    // Announces the whole page and sends it up to the cut point, then ends the connection.
+    void sendCut(httplib::Response &res, const std::string &page, const std::string &orderId);
     void streamEndless(const httplib::Request &req, const std::string &page);
     // The same over TLS, where the socket cannot be written directly.
     void streamEndlessEncrypted(httplib::Response &res, const std::string &page);
@@ -52,6 +55,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_runEnded{false};
     std::atomic<int> m_formRequests{0};
+    std::atomic<bool> m_faultApplied{false};
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
 };

@@ -145,8 +145,9 @@ QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, con
 QString describeLoadFailure(const QWebEngineLoadingInfo &info, const LoadProblems &problems)
 {
     // The engine's network errors are negative; an HTTP status it reports as a failure is positive (and
-    // its text is the engine's error page template, nothing to show).
-    const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain || info.errorCode() >= 100;
+    // its text is the engine's error page template, nothing to show). Its errors of the HTTP layer (-300
+    // to -399: an answer cut short, a broken chunk) come in the HTTP domain too, and are no status.
+    const bool http = info.errorCode() >= 100;
     // The resolver's own errors (-800 and below) all come to a name that could not be found.
     const int code =
         info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain ? int(NameNotResolved) : info.errorCode();
