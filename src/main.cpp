@@ -2,6 +2,7 @@
 #include "app/wizard.h"
 #include "model/config.h"
 #include "platform/qt/qtplatform.h"
+#include "ui/proxylogindialog.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -19,7 +20,11 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     tavik::QtPlatform platform;
-    tavik::Wizard wizard(tavik::WizardConfig::builtIn(), platform.platform());
+    // The proxy's login dialog is the wizard's own, not the desktop's.
+    tavik::DialogProxyLogin proxyLogin;
+    tavik::Platform services = platform.platform();
+    services.proxyLogin = &proxyLogin;
+    tavik::Wizard wizard(tavik::WizardConfig::builtIn(), services);
     wizard.show();
     return app.exec();
 }

@@ -56,6 +56,7 @@ public:
     Browser *browser() override;
     BrowserProblem browserProblem() const override { return m_browserProblem; }
     bool hasBrowser() const { return !m_browser.isNull(); }
+    void renewBrowser() override { releaseBrowser(); }
     // Lets the page go, with what was filled into it, once nothing needs it any more (the order is
     // complete or has failed); the engine's module stays loaded.
     void releaseBrowser();

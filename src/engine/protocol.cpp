@@ -13,13 +13,14 @@ namespace tavik::engine {
 namespace {
 
 // The operations' words on the wire, in the order of the enum (Unknown has none).
-constexpr std::array<std::pair<Operation, const char *>, 6> OperationWords{{
+constexpr std::array<std::pair<Operation, const char *>, 7> OperationWords{{
     {Operation::Prepare, "prepare"},
     {Operation::Navigate, "navigate"},
     {Operation::Title, "title"},
     {Operation::Value, "value"},
     {Operation::Set, "set"},
     {Operation::Click, "click"},
+    {Operation::ProxyLogin, "proxylogin"},
 }};
 
 constexpr std::array<std::pair<HostMessage::Kind, const char *>, 3> EventWords{{
@@ -91,6 +92,9 @@ std::optional<HostMessage> decodeHostMessage(const QJsonObject &object)
     message.readyState = object.value(key("ready")).toInt();
     message.busy = object.value(key("busy")).toBool();
     message.after = object.value(key("after")).toInt();
+    const QJsonValue proxy = object.value(key("proxy"));
+    if (proxy.isObject())
+        message.proxyLogin = ProxyLoginWanted{proxy[key("host")].toString(), proxy[key("refused")].toBool()};
     return message;
 }
 
@@ -111,6 +115,17 @@ Request Request::onPage(Operation operation, const QString &name, const QString 
     request.operation = operation;
     request.name = name;
     request.value = value;
+    return request;
+}
+
+Request Request::proxyLogin(int id, const QString &host, const QString &user, const QString &password)
+{
+    Request request;
+    request.id = id;
+    request.operation = Operation::ProxyLogin;
+    request.address = host;
+    request.name = user;
+    request.value = password;
     return request;
 }
 
@@ -146,9 +161,11 @@ HostMessage HostMessage::refused(const QString &detail)
     return message;
 }
 
-HostMessage HostMessage::state(int readyState, bool busy, int after, const QString &failureCause)
+HostMessage HostMessage::state(int readyState, bool busy, int after, const QString &failureCause,
+                               const std::optional<ProxyLoginWanted> &proxyLogin)
 {
     HostMessage message;
+    message.proxyLogin = proxyLogin;
     message.detail = failureCause;
     message.kind = Kind::State;
     message.readyState = readyState;
@@ -180,6 +197,11 @@ QByteArray encode(const Request &request)
     case Operation::Prepare:
     case Operation::Navigate:
         object.insert(key("address"), request.address);
+        break;
+    case Operation::ProxyLogin:
+        object.insert(key("address"), request.address);
+        object.insert(key("name"), request.name);
+        object.insert(key("value"), request.value);
         break;
     case Operation::Set:
         object.insert(key("value"), request.value);
@@ -213,6 +235,9 @@ QByteArray encode(const HostMessage &message)
         object.insert(key("after"), message.after);
         if (!message.detail.isEmpty())
             object.insert(key("detail"), message.detail);
+        if (message.proxyLogin)
+            object.insert(key("proxy"), QJsonObject{{key("host"), message.proxyLogin->host},
+                                                    {key("refused"), message.proxyLogin->refused}});
         break;
     }
     for (const auto &[kind, spelled] : EventWords) {

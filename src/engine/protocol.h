@@ -4,13 +4,15 @@
 // here; the words on the wire are spelled in protocol.cpp alone. The channel belongs to the two
 // processes alone; nothing that crosses it is logged.
 //
-// Requests (wizard to host) carry an id and an operation. Every request but Prepare and Navigate is
-// answered with its id and a result: a text or null for Title and Value, true or false for Set and
-// Click.
-// Events (host to wizard): Ready (the engine runs, from that module file), Refused (no usable module:
-// the host then ends), and State, sent whenever the load state may have changed, with the id of the
-// last request the host began and, after a failed load, why it failed (in `detail`).
+// Requests (wizard to host) carry an id and an operation. Every request but Prepare, Navigate and
+// ProxyLogin is answered with its id and a result: a text or null for Title and Value, true or false for Set
+// and Click. Events (host to wizard): Ready (the engine runs, from that module file), Refused (no usable
+// module: the host then ends), and State, sent whenever the load state may have changed, with the id of the
+// last request the host began and, after a failed load, why it failed (in `detail`) and which proxy
+// wanted a login (in `proxy`).
 #pragma once
+
+#include "platform/browser.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -35,20 +37,23 @@ enum class Operation {
     Value,    // the value of element `name`
     Set,      // write `value` into element `name`
     Click,    // click element `name`
-    Unknown,  // a word this host does not know: answered with null
+    // the login for the proxy `address`: user name `name`, password `value`; answered by nothing
+    ProxyLogin,
+    Unknown, // a word this host does not know: answered with null
 };
 
 struct Request {
     int id = 0;
     Operation operation = Operation::Unknown;
-    QString address; // Prepare, Navigate
-    QString name;    // Value, Set, Click
-    QString value;   // Set
+    QString address; // Prepare, Navigate; ProxyLogin: the proxy's host
+    QString name;    // Value, Set, Click; ProxyLogin: the user name
+    QString value;   // Set; ProxyLogin: the password (both overwritten once used, as every value)
 
     // A request to go to `address` (Prepare, Navigate), or one about the page and its elements.
     static Request toAddress(int id, Operation operation, const QString &address);
     static Request onPage(Operation operation, const QString &name = QString(),
                           const QString &value = QString());
+    static Request proxyLogin(int id, const QString &host, const QString &user, const QString &password);
 };
 
 // What the host sends: an answer to a request, or one of its events.
@@ -67,12 +72,15 @@ struct HostMessage {
     int readyState = 0;
     bool busy = false;
     int after = 0;
+    // State: the proxy that wanted a login during the last load, if one did.
+    std::optional<ProxyLoginWanted> proxyLogin;
 
     static HostMessage answer(int id, const std::optional<QString> &text);
     static HostMessage answer(int id, bool done);
     static HostMessage ready(const QString &module);
     static HostMessage refused(const QString &detail);
-    static HostMessage state(int readyState, bool busy, int after, const QString &failureCause = QString());
+    static HostMessage state(int readyState, bool busy, int after, const QString &failureCause = QString(),
+                             const std::optional<ProxyLoginWanted> &proxyLogin = std::nullopt);
 
     // An answer's result read as Title and Value give it; as Set and Click give it.
     std::optional<QString> text() const;

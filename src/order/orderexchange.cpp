@@ -327,6 +327,8 @@ void OrderExchange::onClicked(const QString &name, bool done)
 void OrderExchange::failPass()
 {
     m_limit.stop();
+    if (askProxyLogin())
+        return;
     const bool submitted = m_submitted;
     const QString browserCause = m_browser ? m_browser->failureCause() : QString();
     const QString details = connectionCause(m_failure, m_address, browserCause, m_seenTitle, m_waitLimitMs);
@@ -339,6 +341,31 @@ void OrderExchange::failPass()
         beginPass();
     else
         finish(OrderOutcome::Cancelled);
+}
+
+bool OrderExchange::askProxyLogin()
+{
+    // Once the order is sent, the connectivity question says first that it may have been placed; its
+    // Retry loads the form page again, where the proxy asks once more if it must.
+    if (!m_browser || m_submitted || !m_platform.proxyLogin)
+        return false;
+    const std::optional<ProxyLoginWanted> wanted = m_browser->proxyLoginWanted();
+    if (!wanted)
+        return false;
+    std::optional<ProxyLogin> login;
+    // Stopped meanwhile: nothing more happens, and nothing follows.
+    if (!ask([&] { login = m_platform.proxyLogin->ask(wanted->host, wanted->refused); }))
+        return true;
+    if (!login)
+        return false;
+    // Given to a new browser, which holds it for the proxy; the exchange keeps nothing of it. The engine
+    // asks for a proxy's login once in its life, so the one that asked already would never ask again.
+    m_browsers.renewBrowser();
+    if (Browser *browser = m_browsers.browser())
+        browser->setProxyLogin(wanted->host, login->user, login->password);
+    login->wipePassword();
+    beginPass();
+    return true;
 }
 
 void OrderExchange::finish(OrderOutcome outcome)

@@ -23,6 +23,8 @@ public:
     virtual ~BrowserSource() = default;
     virtual Browser *browser() = 0;
     virtual BrowserProblem browserProblem() const = 0;
+    // Lets the browser go: the next browser() makes a new one.
+    virtual void renewBrowser() = 0;
 };
 
 enum class OrderOutcome { Accepted, Outdated, Cancelled };
@@ -51,7 +53,7 @@ public:
         Clicking,       // Submit1
         AwaitingAnswer, // the submission's answer loads
         AnswerTitle,    // its title is compared with the identification
-        Asking,         // a message box is open
+        Asking,         // a message box or the proxy's login dialog is open
     };
     Q_ENUM(State)
 
@@ -96,6 +98,10 @@ private:
     void checkVersion();
     // This pass failed: the connectivity question, Retry starts the next one.
     void failPass();
+    // A proxy wanted a login for the form page: the user is asked for one, and OK loads the page again
+    // with it, as Retry would. False when the connectivity question is to follow (no proxy asked, the
+    // order was sent, or the user cancelled).
+    bool askProxyLogin();
     void finish(OrderOutcome outcome);
     // The connectivity question, with why it failed in its details: true to retry. `placedId`: the
     // order was sent with that identification, and may have been placed although no answer came.

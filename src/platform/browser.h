@@ -21,6 +21,12 @@ enum class BrowserProblem {
     RunsAsRoot,
 };
 
+// A proxy that wanted a user name and password during the last load, and did not get one it accepted.
+struct ProxyLoginWanted {
+    QString host;         // the proxy, as the engine names it
+    bool refused = false; // it refused the login it was given for this load
+};
+
 // Every operation is started by a call that returns at once; its result comes later, never from inside
 // the call, by the signal of the same name, in the order the operations were started.
 class Browser : public QObject {
@@ -63,6 +69,18 @@ public:
     // Why the last load failed, in words for the user (what failed, for which host, what to check);
     // empty when it did not fail or the browser cannot tell.
     virtual QString failureCause() const { return QString(); }
+    // The proxy that wanted a login during the last load and had none it accepted; std::nullopt when no
+    // proxy asked, or the browser cannot tell.
+    virtual std::optional<ProxyLoginWanted> proxyLoginWanted() const { return std::nullopt; }
+    // The login for the proxy at `host`, for the loads that follow: held in memory only, and offered to
+    // the proxy once for each load that it asks in. One the proxy refuses is forgotten. The caller
+    // overwrites its own copy of the password.
+    virtual void setProxyLogin(const QString &host, const QString &user, const QString &password)
+    {
+        Q_UNUSED(host);
+        Q_UNUSED(user);
+        Q_UNUSED(password);
+    }
     // Gets ready to load `address` soon: the engine may start the process that will show it, on its
     // site, but nothing is requested from it. Does nothing by default.
     virtual void prepare(const QString &address) { Q_UNUSED(address); }

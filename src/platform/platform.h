@@ -31,6 +31,8 @@ struct Platform {
     WindowHints *windowHints = nullptr;
     // nullptr: nothing is guarded (tests that hold no real secret).
     SecretGuard *secrets = nullptr;
+    // nullptr: nobody is asked, and a proxy that wants a login fails the order as a lost connection.
+    ProxyLoginService *proxyLogin = nullptr;
     // Makes the browser when the first order is placed, or says why it cannot.
     std::function<MadeBrowser(QObject *parent)> createBrowser;
     // Gets the browser ready ahead of an order to `address`, when the user reaches the page that places

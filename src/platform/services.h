@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace tavik {
@@ -24,6 +26,31 @@ public:
         Q_UNUSED(details);
         return show(text, buttons, title);
     }
+};
+
+// A proxy's user name and password as the user gave them. The password is a secret as the account's
+// is: never logged, stored or shown, and overwritten by whoever lets the last copy go.
+struct ProxyLogin {
+    QString user;
+    QString password;
+
+    void wipePassword()
+    {
+        // Where this copy is the only one; a shared one is overwritten by its last holder.
+        if (password.isDetached())
+            password.fill(QChar(0));
+        password.clear();
+    }
+};
+
+// Asks the user for the login of a proxy that wants one, in a modal dialog of the wizard's look.
+// Blocks (running a nested event loop) until answered, as a message box does.
+class ProxyLoginService {
+public:
+    virtual ~ProxyLoginService() = default;
+    // `proxyHost`: the proxy that asks; `refused`: it refused the login given last time. std::nullopt:
+    // the user cancelled.
+    virtual std::optional<ProxyLogin> ask(const QString &proxyHost, bool refused) = 0;
 };
 
 // The clipboard's text. A clipboard without text reads as "". `ok` is false when the clipboard could

@@ -43,6 +43,11 @@ void TestProtocol::requestsGoThrough_data()
     QTest::newRow("set, a value with a quote and a line break")
         << set << QByteArray(R"({"id":9,"name":"Item7","op":"set","value":"pa\"ss\nword"})");
     QTest::newRow("click") << click << QByteArray(R"({"id":12,"name":"Submit","op":"click"})");
+    QTest::newRow("a proxy's login")
+        << Request::proxyLogin(13, QStringLiteral("proxy.corp.example"), QStringLiteral("tavik"),
+                               QStringLiteral("se\"cret"))
+        << QByteArray(R"({"address":"proxy.corp.example","id":13,"name":"tavik","op":"proxylogin",)"
+                      R"("value":"se\"cret"})");
 }
 
 void TestProtocol::requestsGoThrough()
@@ -85,6 +90,11 @@ void TestProtocol::hostMessagesGoThrough_data()
         << HostMessage::state(4, false, 12, QStringLiteral("127.0.0.1:1 refused the connection.\n\nCheck."))
         << QByteArray(R"({"after":12,"busy":false,"detail":"127.0.0.1:1 refused the connection.\n\nCheck.",)"
                       R"("event":"state","ready":4})");
+    QTest::newRow("state after a proxy wanted a login")
+        << HostMessage::state(4, false, 14, QStringLiteral("The proxy server 127.0.0.1 refused."),
+                              tavik::ProxyLoginWanted{QStringLiteral("127.0.0.1"), true})
+        << QByteArray(R"({"after":14,"busy":false,"detail":"The proxy server 127.0.0.1 refused.",)"
+                      R"("event":"state","proxy":{"host":"127.0.0.1","refused":true},"ready":4})");
 }
 
 void TestProtocol::hostMessagesGoThrough()
@@ -105,6 +115,11 @@ void TestProtocol::hostMessagesGoThrough()
     QCOMPARE(got.readyState, message.readyState);
     QCOMPARE(got.busy, message.busy);
     QCOMPARE(got.after, message.after);
+    QCOMPARE(got.proxyLogin.has_value(), message.proxyLogin.has_value());
+    if (message.proxyLogin) {
+        QCOMPARE(got.proxyLogin->host, message.proxyLogin->host);
+        QCOMPARE(got.proxyLogin->refused, message.proxyLogin->refused);
+    }
 }
 
 void TestProtocol::linesWaitForTheirEnd()

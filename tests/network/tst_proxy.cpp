@@ -1,7 +1,7 @@
 // Orders through a company's proxy (tinyproxy, on loopback) to the service at an address the engine
 // does not take for loopback (10.29.0.2, in a network of the test's own): the proxy named by the
 // environment, by GNOME's settings and by KDE's, a service the desktop's settings exempt, a proxy that is
-// not running, and one that asks for a login nobody gave.
+// not running, and one that asks for a login: the user gives it, gives a wrong one first, or cancels.
 #include "order/orderexchange.h"
 #include "support/fakes.h"
 #include "support/patience.h"
@@ -97,6 +97,8 @@ enum class ProxyFrom { Nowhere, Environment, Gnome, Kde };
 
 } // namespace
 
+Q_DECLARE_METATYPE(tavik::ProxyLogin)
+
 class TestProxy : public QObject {
     Q_OBJECT
 
@@ -105,6 +107,8 @@ private slots:
     void init();
     void order_data();
     void order();
+    void login_data();
+    void login();
 
 private:
     void nameProxy(ProxyFrom from, const QString &address, quint16 port, const QStringList &exempt);
@@ -202,7 +206,7 @@ void TestProxy::order_data()
     QTest::newRow("GNOME's proxy not running")
         << ProxyFrom::Gnome << false << "gone" << false << false
         << QStringLiteral("The proxy server could not be reached on the way to %1");
-    QTest::newRow("proxy asks for a login")
+    QTest::newRow("proxy asks for a login, the user cancels")
         << ProxyFrom::Environment << false << "login" << false << false
         << QStringLiteral("The proxy server 127.0.0.1 asked for a user name and password to reach %1");
 }
@@ -240,6 +244,8 @@ void TestProxy::order()
 
     QCOMPARE(f.state().orderAccepted, accepted);
     QCOMPARE(tinyproxy.carried(ServiceAddress), carried);
+    // The user was asked for the login, and cancelled: the order failed as a lost connection does.
+    QCOMPARE(f.proxyLogin.asked.size(), proxy == QLatin1String("login") ? 1 : 0);
     if (accepted) {
         QVERIFY2(f.messageBox.asked.isEmpty(), qPrintable(f.messageBox.asked.value(0).details));
         QCOMPARE(service.orders().size(), 1);
@@ -249,6 +255,53 @@ void TestProxy::order()
     QVERIFY2(f.messageBox.asked[0].details.startsWith(cause.arg(service.hostAndPort())),
              qPrintable(f.messageBox.asked[0].details));
     QVERIFY(service.orders().isEmpty());
+}
+
+void TestProxy::login_data()
+{
+    QTest::addColumn<QList<ProxyLogin>>("given"); // what the user types, ask after ask
+    QTest::addColumn<QList<bool>>("refusals");    // whether each ask said the last login was refused
+
+    const ProxyLogin right{QStringLiteral("tavik"), QStringLiteral("only-for-the-proxy")};
+    const ProxyLogin wrong{QStringLiteral("tavik"), QStringLiteral("mistyped-for-the-proxy")};
+    QTest::newRow("the right login") << QList<ProxyLogin>{right} << QList<bool>{false};
+    QTest::newRow("a wrong login, then the right one")
+        << QList<ProxyLogin>{wrong, right} << QList<bool>{false, true};
+}
+
+void TestProxy::login()
+{
+    QFETCH(QList<ProxyLogin>, given);
+    QFETCH(QList<bool>, refusals);
+
+    StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY), ServiceAddress);
+    QVERIFY(service.start(m_authority.serviceSwitches(TestAuthority::Served::Trusted)));
+    TinyProxy tinyproxy;
+    QVERIFY(tinyproxy.start({QStringLiteral("BasicAuth tavik only-for-the-proxy")}));
+    nameProxy(ProxyFrom::Environment, tinyproxy.address(), tinyproxy.port(), {});
+
+    WizardFixture f(WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
+                                 service.hostAndPort(), QStringLiteral("https")});
+    f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
+    for (const ProxyLogin &login : given)
+        f.proxyLogin.answers.enqueue(login);
+    f.start();
+    f.fillUpTo(Page::Setup, WizardFixture::sampleAnswers());
+    f.wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
+    f.click(Button::Continue);
+
+    QVERIFY2(f.state().orderAccepted, qPrintable(f.messageBox.asked.value(0).details));
+    QVERIFY(f.messageBox.asked.isEmpty());
+    QCOMPARE(f.proxyLogin.asked.size(), refusals.size());
+    for (qsizetype i = 0; i < refusals.size(); ++i) {
+        QCOMPARE(f.proxyLogin.asked[i].proxyHost, QStringLiteral("127.0.0.1"));
+        QCOMPARE(f.proxyLogin.asked[i].refused, refusals[i]);
+    }
+    QCOMPARE(service.orders().size(), 1);
+    // The order went through the proxy's tunnel, opened with the login.
+    const QString log = tinyproxy.log();
+    QVERIFY2(log.contains(QStringLiteral("CONNECT %1").arg(service.hostAndPort())), qPrintable(log));
+    QVERIFY2(tinyproxy.carried(ServiceAddress), qPrintable(log));
 }
 
 QTEST_MAIN(TestProxy)

@@ -34,6 +34,12 @@ MessageAnswer FakeMessageBox::showWithDetails(const QString &text, MessageButton
     return MessageAnswer::Ok;
 }
 
+std::optional<ProxyLogin> FakeProxyLogin::ask(const QString &proxyHost, bool refused)
+{
+    asked.append({proxyHost, refused});
+    return answers.isEmpty() ? std::nullopt : answers.dequeue();
+}
+
 QString MemorySettings::read(const QString &application, const QString &section, const QString &key,
                              const QString &defaultValue)
 {
@@ -89,7 +95,32 @@ void ScriptedBrowser::startLoad(const Page &page)
 void ScriptedBrowser::navigate(const QString &address)
 {
     navigations.append(address);
+    m_proxyLoginWanted.reset();
+    m_failureCause.clear();
+    if (proxy && !m_proxyAccepted) {
+        // The login given is offered once: a wrong one is refused and forgotten.
+        const bool offered = m_proxyLogin.has_value();
+        m_proxyAccepted = offered && m_proxyLogin->user == proxy->login.user &&
+                          m_proxyLogin->password == proxy->login.password;
+        if (!m_proxyAccepted) {
+            m_proxyLogin.reset();
+            m_proxyLoginWanted = ProxyLoginWanted{proxy->host, offered};
+            m_failureCause =
+                QStringLiteral("The proxy server %1 asked for a user name and password.").arg(proxy->host);
+            Page failed;
+            failed.title = proxy->host;
+            startLoad(failed);
+            return;
+        }
+    }
     startLoad(formPage ? formPage(int(navigations.size())) : Page{});
+}
+
+void ScriptedBrowser::setProxyLogin(const QString &host, const QString &user, const QString &password)
+{
+    proxyLogins.append({host, ProxyLogin{user, password}});
+    if (proxy && host == proxy->host)
+        m_proxyLogin = ProxyLogin{user, password};
 }
 
 void ScriptedBrowser::readTitle()
@@ -146,6 +177,7 @@ WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realC
 {
     Platform platform;
     platform.messageBox = &messageBox;
+    platform.proxyLogin = &proxyLogin;
     platform.clipboard = realClipboard ? realClipboard : &clipboard;
     platform.settings = &settings;
     platform.launcher = &launcher;

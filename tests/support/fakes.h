@@ -38,6 +38,19 @@ public:
     std::function<void(const Question &)> whileOpen;
 };
 
+// Answers a proxy's login questions from a queue (Cancel when empty) and records every question.
+class FakeProxyLogin : public ProxyLoginService {
+public:
+    struct Question {
+        QString proxyHost;
+        bool refused = false;
+    };
+    std::optional<ProxyLogin> ask(const QString &proxyHost, bool refused) override;
+
+    QQueue<std::optional<ProxyLogin>> answers;
+    QList<Question> asked;
+};
+
 class MemorySettings : public SettingsStore {
 public:
     QString read(const QString &application, const QString &section, const QString &key,
@@ -125,6 +138,20 @@ public:
     void readValue(const QString &name) override;
     void writeValue(const QString &name, const QString &value) override;
     void click(const QString &name) override;
+    QString failureCause() const override { return m_failureCause; }
+    std::optional<ProxyLoginWanted> proxyLoginWanted() const override { return m_proxyLoginWanted; }
+    void setProxyLogin(const QString &host, const QString &user, const QString &password) override;
+
+    // A proxy on the way that wants `login`: a navigation without it fails as the engine's does (the
+    // proxy's host as the title), and one whose login it refuses fails saying so. Its login, once
+    // accepted, serves every later load, as the engine keeps it.
+    struct Proxy {
+        QString host;
+        ProxyLogin login;
+    };
+    std::optional<Proxy> proxy;
+    // Every login the wizard gave, in order.
+    QList<std::pair<QString, ProxyLogin>> proxyLogins;
 
     // What the wizard will meet: for every navigation the form, for every click the answer.
     std::function<Page(int pass)> formPage;
@@ -146,6 +173,10 @@ private:
     ReadyState m_readyState = ReadyState::Uninitialized;
     bool m_busy = false;
     std::map<QString, QString> m_written;
+    std::optional<ProxyLogin> m_proxyLogin; // given and not yet refused
+    bool m_proxyAccepted = false;
+    std::optional<ProxyLoginWanted> m_proxyLoginWanted;
+    QString m_failureCause;
 };
 
 // A wizard on scripted services.
@@ -158,6 +189,7 @@ struct WizardFixture {
     static WizardConfig testConfig();
 
     FakeMessageBox messageBox;
+    FakeProxyLogin proxyLogin;
     FakeClipboard clipboard;
     MemorySettings settings;
     RecordingLauncher launcher;

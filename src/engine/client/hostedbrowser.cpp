@@ -61,6 +61,7 @@ void HostedBrowser::handle(const HostMessage &message)
         m_readyState = static_cast<ReadyState>(message.readyState);
         m_busy = message.busy;
         m_failureCause = message.detail;
+        m_proxyLogin = message.proxyLogin;
         emit stateChanged();
         break;
     case HostMessage::Kind::Ready:
@@ -153,6 +154,7 @@ void HostedBrowser::deliver(const Pending &pending, const std::optional<HostMess
         break;
     case Operation::Prepare:
     case Operation::Navigate:
+    case Operation::ProxyLogin:
     case Operation::Unknown:
         break;
     }
@@ -178,6 +180,7 @@ void HostedBrowser::navigate(const QString &address)
     m_navigateId = ++m_lastId;
     m_busy = true;
     m_failureCause.clear();
+    m_proxyLogin.reset();
     m_channel->send(Request::toAddress(m_navigateId, Operation::Navigate, address));
     emit stateChanged();
 }
@@ -186,6 +189,15 @@ void HostedBrowser::prepare(const QString &address)
 {
     if (usable())
         m_channel->send(Request::toAddress(++m_lastId, Operation::Prepare, address));
+}
+
+void HostedBrowser::setProxyLogin(const QString &host, const QString &user, const QString &password)
+{
+    if (!usable())
+        return;
+    // Before the next navigation, which the host serves after it. The channel overwrites the line once
+    // sent; the request's copy of the password is the caller's own (shared), which it overwrites.
+    m_channel->send(Request::proxyLogin(++m_lastId, host, user, password));
 }
 
 void HostedBrowser::call(Request request)

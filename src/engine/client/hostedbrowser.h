@@ -43,6 +43,9 @@ public:
     ReadyState readyState() const override { return m_readyState; }
     bool busy() const override { return m_busy; }
     QString failureCause() const override { return m_failureCause; }
+    std::optional<ProxyLoginWanted> proxyLoginWanted() const override { return m_proxyLogin; }
+    // Goes to the host, which holds it until it ends; nothing of it stays here.
+    void setProxyLogin(const QString &host, const QString &user, const QString &password) override;
     void readTitle() override;
     void readValue(const QString &name) override;
     void writeValue(const QString &name, const QString &value) override;
@@ -93,6 +96,7 @@ private:
     ReadyState m_readyState = ReadyState::Uninitialized;
     bool m_busy = false;
     QString m_failureCause;
+    std::optional<ProxyLoginWanted> m_proxyLogin;
     QMap<int, Pending> m_pending;
     QTimer *m_callDeadline = nullptr;
     QTimer *m_startDeadline = nullptr;

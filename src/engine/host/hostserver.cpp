@@ -121,6 +121,10 @@ bool HostServer::begin(const Request &request)
     case Operation::Click:
         m_browser->click(request.name);
         return false;
+    case Operation::ProxyLogin:
+        // The engine's Browser keeps its own copy for this host's run; the request's goes in serve().
+        m_browser->setProxyLogin(request.address, request.name, request.value);
+        return true;
     case Operation::Unknown:
         send(HostMessage::answer(request.id, std::optional<QString>()));
         return true;
@@ -142,7 +146,7 @@ void HostServer::sendState()
     if (!m_browser)
         return;
     send(HostMessage::state(int(m_browser->readyState()), m_browser->busy(), m_current,
-                            m_browser->failureCause()));
+                            m_browser->failureCause(), m_browser->proxyLoginWanted()));
 }
 
 void HostServer::send(const HostMessage &message)

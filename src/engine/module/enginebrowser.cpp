@@ -90,6 +90,15 @@ private:
     int m_before = -1;
 };
 
+// Overwrites a password where this copy is the only one; the engine keeps its own for the connections it
+// made.
+void wipeSecret(QString &secret)
+{
+    if (secret.isDetached())
+        secret.fill(QChar(0));
+    secret.clear();
+}
+
 constexpr char ReadValue[] = "return ('value' in el) ? String(el.value) : null;";
 constexpr char WriteValue[] = "if (!('value' in el)) return false; el.value = a[1]; return true;";
 constexpr char ClickElement[] = R"JS(
@@ -132,10 +141,11 @@ EngineBrowser::EngineBrowser(QObject *parent) : Browser(parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &EngineBrowser::onLoadFinished);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &EngineBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &EngineBrowser::onRenderProcessGone);
-    // Nobody can answer a proxy's login here: the load fails, and the wizard says why.
+    // Answered inside the signal, from what the wizard gave before the load: the user is asked between
+    // loads, never while the engine waits.
     connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [this](const QUrl &, QAuthenticator *, const QString &proxyHost) {
-                m_problems.proxyLogin = proxyHost;
+            [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
+                onProxyAuthentication(authenticator, proxyHost);
             });
     connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
         if (!m_certificates.decide(error, m_page && m_page->isOnSite(error.url())))
@@ -151,6 +161,9 @@ EngineBrowser::~EngineBrowser()
 {
     // Nothing is answered once the Browser is gone.
     m_pending.clear();
+    for (ProxyCredentials &login : m_proxyLogins)
+        wipeSecret(login.password);
+    m_proxyLogins.clear();
     if (m_notifying > 0 && m_page) {
         // Deleted by a listener of stateChanged(), which is emitted from inside the page's own signals:
         // the page cannot be deleted under its feet, so it goes once control is back in the event loop,
@@ -210,6 +223,8 @@ void EngineBrowser::navigate(const QString &address)
     }
     m_navigationPending = true;
     m_readyState = ReadyState::Loading;
+    m_proxyLoginWanted.reset();
+    m_offeredLogins.clear();
     notify();
     if (HiddenPage::isWebAddress(url)) {
         m_page->setSite(url);
@@ -278,6 +293,7 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadFailedStatus:
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        noteProxyRefusal(info.errorCode());
         m_failureCause = describeLoadFailure(info, m_problems);
         if (info.isErrorPage())
             m_failureTitle.clear();
@@ -293,8 +309,61 @@ void EngineBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_failureCause.clear();
         m_problems = LoadProblems();
+        m_proxyLoginWanted.reset();
+        m_offeredLogins.clear();
         break;
     }
+}
+
+void EngineBrowser::setProxyLogin(const QString &host, const QString &user, const QString &password)
+{
+    forgetProxyLogin(host);
+    m_proxyLogins.insert(host, {user, password});
+}
+
+void EngineBrowser::forgetProxyLogin(const QString &host)
+{
+    const auto it = m_proxyLogins.find(host);
+    if (it == m_proxyLogins.end())
+        return;
+    wipeSecret(it->password);
+    m_proxyLogins.erase(it);
+}
+
+void EngineBrowser::noteProxyRefusal(int errorCode)
+{
+    // The engine asks for a proxy's login once in its life: a proxy that refuses the login it was given
+    // then fails the tunnel, or the request, without a second ask.
+    const int TunnelConnectionFailed = -111;
+    const int ProxyAuthRequested = -127;
+    if (m_proxyLoginWanted || m_offeredLogins.isEmpty() ||
+        (errorCode != TunnelConnectionFailed && errorCode != ProxyAuthRequested && errorCode != 407))
+        return;
+    const QString proxyHost = *m_offeredLogins.constBegin();
+    forgetProxyLogin(proxyHost);
+    m_problems.proxyLogin = proxyHost;
+    m_problems.proxyLoginRefused = true;
+    m_proxyLoginWanted = ProxyLoginWanted{proxyHost, true};
+}
+
+void EngineBrowser::onProxyAuthentication(QAuthenticator *authenticator, const QString &proxyHost)
+{
+    const auto it = m_proxyLogins.constFind(proxyHost);
+    if (it != m_proxyLogins.constEnd() && !m_offeredLogins.contains(proxyHost)) {
+        m_offeredLogins.insert(proxyHost);
+        authenticator->setUser(it->user);
+        authenticator->setPassword(it->password);
+        return;
+    }
+    // Asked again in the same load: the proxy refused the login, which is no use any more. Never
+    // offered twice, so a wrong login cannot keep the engine and the proxy asking each other.
+    const bool refused = m_offeredLogins.contains(proxyHost);
+    if (refused)
+        forgetProxyLogin(proxyHost);
+    // The authenticator stays empty: the engine cancels the request and the load fails.
+    m_problems.proxyLogin = proxyHost;
+    m_problems.proxyLoginRefused = refused;
+    m_proxyLoginWanted = ProxyLoginWanted{proxyHost, refused};
 }
 
 void EngineBrowser::onRenderProcessGone()

@@ -5,14 +5,17 @@
 #include "loadfailure.h"
 #include "platform/browser.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QAuthenticator;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
@@ -35,6 +38,8 @@ public:
     void click(const QString &name) override;
     void prepare(const QString &address) override;
     QString failureCause() const override { return m_failureCause; }
+    std::optional<ProxyLoginWanted> proxyLoginWanted() const override { return m_proxyLoginWanted; }
+    void setProxyLogin(const QString &host, const QString &user, const QString &password) override;
 
     // How long a read of the page may take before it counts as failed.
     static constexpr int ScriptDeadlineMs = 30000;
@@ -48,6 +53,12 @@ private:
     void onLoadFinished(bool ok);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void onRenderProcessGone();
+    // A proxy asks for a login: it gets the one given for it, once in each load; without one, or asking
+    // again after it, the load fails and says which proxy wanted one.
+    void onProxyAuthentication(QAuthenticator *authenticator, const QString &proxyHost);
+    void forgetProxyLogin(const QString &host);
+    // A load that failed at the proxy after its login was offered: the proxy refused it.
+    void noteProxyRefusal(int errorCode);
     // Emits stateChanged(). A listener may delete the Browser from there; the engine is then released
     // once its own signal has returned (see the destructor).
     void notify();
@@ -78,7 +89,15 @@ private:
     QString m_failureTitle;
     QString m_failureCause;
     LoadProblems m_problems; // what went wrong on the way during this load
-    int m_notifying = 0;     // depth of stateChanged() emissions in progress
+    // The logins the user gave, by proxy host, for as long as this Browser lives (in memory only).
+    struct ProxyCredentials {
+        QString user;
+        QString password;
+    };
+    QHash<QString, ProxyCredentials> m_proxyLogins;
+    QSet<QString> m_offeredLogins; // the proxies given their login during this load
+    std::optional<ProxyLoginWanted> m_proxyLoginWanted;
+    int m_notifying = 0; // depth of stateChanged() emissions in progress
 };
 
 } // namespace tavik

@@ -54,6 +54,11 @@ QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, con
 {
     const QString host = hostOf(url);
     // A proxy that asked for a login ends the load with one error or another: the login is the cause.
+    if (!problems.proxyLogin.isEmpty() && problems.proxyLoginRefused)
+        return QStringLiteral("The proxy server %1 refused the user name and password given to reach "
+                              "%2.\n\nCheck the proxy's user name and password with the network's "
+                              "administrator.")
+            .arg(problems.proxyLogin, host);
     if (!problems.proxyLogin.isEmpty())
         return QStringLiteral("The proxy server %1 asked for a user name and password to reach %2, and none "
                               "that it accepted was given.\n\nCheck the proxy's user name and password with "

@@ -11,8 +11,9 @@ namespace tavik {
 
 // What else went wrong during the load, as the engine told it on the way.
 struct LoadProblems {
-    QString certificate; // the engine's description of a certificate it refused
-    QString proxyLogin;  // the proxy that asked for a user name and password
+    QString certificate;            // the engine's description of a certificate it refused
+    QString proxyLogin;             // the proxy that asked for a user name and password
+    bool proxyLoginRefused = false; // and refused the one it was given
 };
 
 // The engine's verdict on a failed load (its network error code and text), and what went wrong on the
