@@ -55,7 +55,7 @@ private slots:
 
 void TestProxyLogin::exchangeAsks_data()
 {
-    QTest::addColumn<QStringList>("given"); // the passwords typed, ask after ask; then Cancel
+    QTest::addColumn<QStringList>("given");    // the passwords typed, ask after ask; then Cancel
     QTest::addColumn<QList<bool>>("refusals"); // each ask said that the last login was refused
     QTest::addColumn<bool>("accepted");
 

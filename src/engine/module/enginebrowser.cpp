@@ -334,10 +334,7 @@ void EngineBrowser::noteProxyRefusal(int errorCode)
 {
     // The engine asks for a proxy's login once in its life: a proxy that refuses the login it was given
     // then fails the tunnel, or the request, without a second ask.
-    const int TunnelConnectionFailed = -111;
-    const int ProxyAuthRequested = -127;
-    if (m_proxyLoginWanted || m_offeredLogins.isEmpty() ||
-        (errorCode != TunnelConnectionFailed && errorCode != ProxyAuthRequested && errorCode != 407))
+    if (m_proxyLoginWanted || m_offeredLogins.isEmpty() || !failedAtProxy(errorCode))
         return;
     const QString proxyHost = *m_offeredLogins.constBegin();
     forgetProxyLogin(proxyHost);
@@ -355,8 +352,9 @@ void EngineBrowser::onProxyAuthentication(QAuthenticator *authenticator, const Q
         authenticator->setPassword(it->password);
         return;
     }
-    // Asked again in the same load: the proxy refused the login, which is no use any more. Never
-    // offered twice, so a wrong login cannot keep the engine and the proxy asking each other.
+    // Asked again in the same load (by an engine that asks more than once): the proxy refused the login,
+    // which is no use any more. Never offered twice, so a wrong login cannot keep the engine and the
+    // proxy asking each other.
     const bool refused = m_offeredLogins.contains(proxyHost);
     if (refused)
         forgetProxyLogin(proxyHost);

@@ -49,6 +49,12 @@ const QString CheckProxy = QStringLiteral(
 
 } // namespace
 
+bool failedAtProxy(int errorCode)
+{
+    return errorCode == TunnelConnectionFailed || errorCode == ProxyAuthRequested ||
+           errorCode == ProxyAuthUnsupported || errorCode == 407;
+}
+
 QString describeLoadFailure(const QUrl &url, int errorCode, bool httpStatus, const QString &errorString,
                             const LoadProblems &problems)
 {

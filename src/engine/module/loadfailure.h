@@ -16,6 +16,10 @@ struct LoadProblems {
     bool proxyLoginRefused = false; // and refused the one it was given
 };
 
+// The load failed at the proxy itself, before the service: it would not open the tunnel, or wanted a login.
+// `errorCode` as describeLoadFailure() takes it.
+bool failedAtProxy(int errorCode);
+
 // The engine's verdict on a failed load (its network error code and text), and what went wrong on the
 // way.
 QString describeLoadFailure(const QWebEngineLoadingInfo &info, const LoadProblems &problems);
