@@ -8,13 +8,18 @@
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "support/testauthority.h"
+#include "ui/proxylogindialog.h"
 
+#include <QApplication>
 #include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -261,18 +266,22 @@ void TestProxy::login_data()
 {
     QTest::addColumn<QList<ProxyLogin>>("given"); // what the user types, ask after ask
     QTest::addColumn<QList<bool>>("refusals");    // whether each ask said the last login was refused
+    QTest::addColumn<bool>("typed"); // typed into the wizard's own dialog, not answered by a script
 
     const ProxyLogin right{QStringLiteral("tavik"), QStringLiteral("only-for-the-proxy")};
     const ProxyLogin wrong{QStringLiteral("tavik"), QStringLiteral("mistyped-for-the-proxy")};
-    QTest::newRow("the right login") << QList<ProxyLogin>{right} << QList<bool>{false};
+    QTest::newRow("the right login") << QList<ProxyLogin>{right} << QList<bool>{false} << false;
     QTest::newRow("a wrong login, then the right one")
-        << QList<ProxyLogin>{wrong, right} << QList<bool>{false, true};
+        << QList<ProxyLogin>{wrong, right} << QList<bool>{false, true} << false;
+    QTest::newRow("a wrong login, then the right one, typed into the wizard's dialog")
+        << QList<ProxyLogin>{wrong, right} << QList<bool>{false, true} << true;
 }
 
 void TestProxy::login()
 {
     QFETCH(QList<ProxyLogin>, given);
     QFETCH(QList<bool>, refusals);
+    QFETCH(bool, typed);
 
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY), ServiceAddress);
     QVERIFY(service.start(m_authority.serviceSwitches(TestAuthority::Served::Trusted)));
@@ -280,11 +289,30 @@ void TestProxy::login()
     QVERIFY(tinyproxy.start({QStringLiteral("BasicAuth tavik only-for-the-proxy")}));
     nameProxy(ProxyFrom::Environment, tinyproxy.address(), tinyproxy.port(), {});
 
+    DialogProxyLogin dialogs;
     WizardFixture f(WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
-                                 service.hostAndPort(), QStringLiteral("https")});
+                                 service.hostAndPort(), QStringLiteral("https")},
+                    nullptr, nullptr, typed ? &dialogs : nullptr);
     f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     for (const ProxyLogin &login : given)
         f.proxyLogin.answers.enqueue(login);
+    // The user at the wizard's dialog: each time it opens, the next login typed, then Enter.
+    QList<bool> dialogRefusals;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<ProxyLoginDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        const ProxyLogin login = given.value(dialogRefusals.size());
+        dialogRefusals << dialog->message()->text().contains(QLatin1String("refused"));
+        dialog->userField()->clear();
+        QTest::keyClicks(dialog->userField(), login.user);
+        QTest::keyClicks(dialog->passwordField(), login.password);
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+    });
+    if (typed)
+        user.start(50);
     f.start();
     f.fillUpTo(Page::Setup, WizardFixture::sampleAnswers());
     f.wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
@@ -292,10 +320,14 @@ void TestProxy::login()
 
     QVERIFY2(f.state().orderAccepted, qPrintable(f.messageBox.asked.value(0).details));
     QVERIFY(f.messageBox.asked.isEmpty());
-    QCOMPARE(f.proxyLogin.asked.size(), refusals.size());
-    for (qsizetype i = 0; i < refusals.size(); ++i) {
-        QCOMPARE(f.proxyLogin.asked[i].proxyHost, QStringLiteral("127.0.0.1"));
-        QCOMPARE(f.proxyLogin.asked[i].refused, refusals[i]);
+    if (typed) {
+        QCOMPARE(dialogRefusals, refusals);
+    } else {
+        QCOMPARE(f.proxyLogin.asked.size(), refusals.size());
+        for (qsizetype i = 0; i < refusals.size(); ++i) {
+            QCOMPARE(f.proxyLogin.asked[i].proxyHost, QStringLiteral("127.0.0.1"));
+            QCOMPARE(f.proxyLogin.asked[i].refused, refusals[i]);
+        }
     }
     QCOMPARE(service.orders().size(), 1);
     // The order went through the proxy's tunnel, opened with the login.

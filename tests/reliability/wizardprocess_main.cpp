@@ -22,6 +22,7 @@
 #include "engine/client/hostedbrowser.h"
 #include "engine/moduleloader.h"
 #include "platform/qt/qtplatform.h"
+#include "ui/proxylogindialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -250,6 +251,9 @@ int main(int argc, char *argv[])
     {
         QtPlatform qtPlatform;
         Platform platform = qtPlatform.platform();
+        // As the program asks for a proxy's login.
+        DialogProxyLogin proxyLogin;
+        platform.proxyLogin = &proxyLogin;
         // The engine runs as the program runs it, in its host process; only the module the host loads is
         // the test's (the one beside the test's build of the program).
         EngineHostStarter engine(engineHostProgram({module}), {module});

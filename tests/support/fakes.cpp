@@ -173,11 +173,12 @@ WizardConfig WizardFixture::testConfig()
             QStringLiteral("api.tavik.example"), QStringLiteral("https")};
 }
 
-WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realClipboard, TrayShell *realTray)
+WizardFixture::WizardFixture(const WizardConfig &config, ClipboardService *realClipboard, TrayShell *realTray,
+                             ProxyLoginService *realProxyLogin)
 {
     Platform platform;
     platform.messageBox = &messageBox;
-    platform.proxyLogin = &proxyLogin;
+    platform.proxyLogin = realProxyLogin ? realProxyLogin : &proxyLogin;
     platform.clipboard = realClipboard ? realClipboard : &clipboard;
     platform.settings = &settings;
     platform.launcher = &launcher;

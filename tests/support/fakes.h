@@ -181,9 +181,10 @@ private:
 
 // A wizard on scripted services.
 struct WizardFixture {
-    // Real services may stand in for the scripted clipboard and tray.
+    // Real services may stand in for the scripted clipboard, tray and proxy login.
     explicit WizardFixture(const WizardConfig &config = testConfig(),
-                           ClipboardService *realClipboard = nullptr, TrayShell *realTray = nullptr);
+                           ClipboardService *realClipboard = nullptr, TrayShell *realTray = nullptr,
+                           ProxyLoginService *realProxyLogin = nullptr);
     ~WizardFixture();
 
     static WizardConfig testConfig();
