@@ -1,17 +1,21 @@
-// Walks the real wizard through its six pages, its help window and a message box on the desktop it is
-// started on, saves what the screen shows of each, and checks in those pictures what a user would
-// meet: the whole window and its commands inside the screen's work area, the step names readable on
-// their strip, and the pictures drawn at the screen's own pixels. Usage: screenwalk OUTDIR [dark] [ratio=R]
+// Walks the real wizard through its six pages, its help window, a message box and the proxy's login
+// dialog on the desktop it is started on, saves what the screen shows of each, and checks in those
+// pictures what a user would meet: the whole window and its commands inside the screen's work area, the
+// step names readable on their strip, and the pictures drawn at the screen's own pixels.
+// Usage: screenwalk OUTDIR [dark] [ratio=R]
 //   dark     the desktop's palette must be a dark one
 //   ratio=R  the screen must have R device pixels a pixel (the setting took)
 #include "app/wizard.h"
 #include "platform/qt/qtplatform.h"
 #include "ui/helpwindow.h"
+#include "ui/proxylogindialog.h"
 #include "widgets/labelcontrol.h"
 #include "window/wizardcolours.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -238,6 +242,30 @@ void walk(Walk &walk, Wizard &wizard)
     for (int i = 0; i < 4; ++i)
         wizard.onTimerTick();
     shot(Page::Analysing);
+    // The proxy's login dialog over it, with its longer text (after a refused login): inside the work
+    // area, and nothing of it cut off.
+    QTimer::singleShot(400, [&] {
+        auto *dialog = qobject_cast<ProxyLoginDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            fail(QStringLiteral("proxy login: no dialog opened"));
+            return;
+        }
+        if (!dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+            fail(QStringLiteral("proxy login: the dialog leaves the work area"));
+        const QWidget *parts[] = {dialog->message(), dialog->userField(), dialog->passwordField(),
+                                  dialog->okButton(), dialog->cancelButton()};
+        for (const QWidget *part : parts) {
+            if (!dialog->rect().contains(QRect(part->mapTo(dialog, QPoint()), part->size())))
+                fail(QStringLiteral("proxy login: %1 is cut off").arg(part->accessibleName()));
+        }
+        QLabel *message = dialog->message();
+        if (message->height() < message->heightForWidth(message->width()))
+            fail(QStringLiteral("proxy login: its text is cut off"));
+        walk.save(grabScreen(dialog->screen()), QStringLiteral("proxy-login"));
+        dialog->reject();
+    });
+    DialogProxyLogin proxyLogin;
+    proxyLogin.ask(QStringLiteral("proxy.corp.example"), true);
     wizard.state().orderAccepted = true;
     wizard.state().orderId = QStringLiteral("TVK-7Q2M4X");
     wizard.state().estimatedTime = QStringLiteral("3 days");
