@@ -5,11 +5,12 @@
 #include "server.h"
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -118,16 +119,38 @@ int main(int argc, char **argv)
     std::fflush(stderr);
 
     // A stop asked for is a clean end, even when it comes before the server's loop has started (the
-    // library then reports that loop as failed).
-    std::atomic<bool> stopAsked{false};
-    std::thread([&service, &stopAsked, stopSignals] {
+    // library then reports that loop as failed). The service lives on this stack: it is not let go while
+    // the stop is still at work on it, and a stop that comes once it is ending leaves it alone.
+    static struct StopState {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool done = false;
+        bool ending = false;
+    } stop;
+    std::thread([&service, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        stopAsked = true;
+        {
+            std::lock_guard<std::mutex> lock(stop.mutex);
+            if (stop.ending)
+                return;
+            stop.asked = true;
+        }
         service.stop();
+        std::lock_guard<std::mutex> lock(stop.mutex);
+        stop.done = true;
+        stop.changed.notify_all();
     }).detach();
 
     const bool served = service.run();
+    bool stopAsked = false;
+    {
+        std::unique_lock<std::mutex> lock(stop.mutex);
+        stop.ending = true;
+        stop.changed.wait(lock, [] { return !stop.asked || stop.done; });
+        stopAsked = stop.asked;
+    }
     std::fprintf(stderr, "tavik-order-service: stopped\n");
     return served || stopAsked ? 0 : 1;
 }
