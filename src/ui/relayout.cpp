@@ -35,11 +35,6 @@ float linesHeight(const LabelControl *label)
     return float(std::ceil(pixels - 1e-6)) * TwipsPerPixel;
 }
 
-bool showsAllLines(const LabelControl *label)
-{
-    return linesHeight(label) <= label->height();
-}
-
 // How far the texts beside the sample report close up when their lines need more room than the design
 // leaves them, each step keeping the ones before it.
 enum class Compaction {
@@ -49,13 +44,15 @@ enum class Compaction {
     NarrowerGaps, // the gaps between them halve
 };
 
-// Places the heading and the two texts in the column beside a sample-report box `boxWidth` wide,
-// closed up as `compaction` says; returns whether each of them shows all its lines.
-bool placeSampleColumn(WizardWindow &w, float pw, float ph, float boxWidth, Compaction compaction)
+// The heights the lines of the heading and the two texts beside the sample report take.
+struct SampleLines {
+    float heading, text, legend;
+};
+
+// Gives the sample-report box its width and the column beside it what is left; returns the heights
+// the column's lines then take.
+SampleLines widenSampleColumn(WizardWindow &w, float pw, float boxWidth)
 {
-    constexpr float headingTop = 1320, headingHeight = 405, textTop = 1800, textHeight = 1725,
-                    legendTop = 3480;
-    LabelControl *introduction = w.labels[Label::IntroductionText];
     LabelControl *heading = w.labels[Label::SampleHeading];
     LabelControl *text = w.labels[Label::SampleText];
     LabelControl *legend = w.labels[Label::SampleLegend];
@@ -68,28 +65,39 @@ bool placeSampleColumn(WizardWindow &w, float pw, float ph, float boxWidth, Comp
     legend->setLeft(w.previewBox->left() + w.previewBox->width() + 580);
     // From the text's left, which is the legend's too.
     (void)legend->setWidth(pw - text->left() - 580);
+    return {linesHeight(heading), linesHeight(text), linesHeight(legend)};
+}
 
+// Places the heading and the two texts down the column, closed up as `compaction` says, under the
+// introduction's last line at `introductionBottom`; returns whether each of them shows all its lines.
+bool placeSampleColumn(WizardWindow &w, float ph, float introductionBottom, const SampleLines &lines,
+                       Compaction compaction)
+{
+    constexpr float headingTop = 1320, headingHeight = 405, textTop = 1800, textHeight = 1725,
+                    legendTop = 3480;
+    LabelControl *heading = w.labels[Label::SampleHeading];
+    LabelControl *text = w.labels[Label::SampleText];
+    LabelControl *legend = w.labels[Label::SampleLegend];
     const float gap = compaction >= Compaction::NarrowerGaps ? 105 : 210;
     // A text never starts above the last line of the one over it.
-    const float introductionBottom = introduction->top() + linesHeight(introduction);
     if (compaction >= Compaction::UnderHeading) {
         (void)heading->move(heading->left(),
                             std::max(introductionBottom, std::min(headingTop, introductionBottom + gap)),
-                            heading->width(), linesHeight(heading));
-        (void)text->move(text->left(), heading->top() + heading->height(), text->width(), linesHeight(text));
+                            heading->width(), lines.heading);
+        (void)text->move(text->left(), heading->top() + heading->height(), text->width(), lines.text);
     } else {
         (void)heading->move(heading->left(), std::max(headingTop, introductionBottom), heading->width(),
                             headingHeight);
-        (void)text->move(text->left(), std::max(textTop, heading->top() + linesHeight(heading)),
-                         text->width(), compaction >= Compaction::UnderText ? linesHeight(text) : textHeight);
+        (void)text->move(text->left(), std::max(textTop, heading->top() + lines.heading), text->width(),
+                         compaction >= Compaction::UnderText ? lines.text : textHeight);
     }
-    const float textBottom = text->top() + linesHeight(text);
+    const float textBottom = text->top() + lines.text;
     legend->setTop(compaction >= Compaction::UnderText ? std::min(legendTop, textBottom + gap)
                                                        : std::max(legendTop, textBottom));
     const float designed = ph - legend->top() - 480;
-    (void)legend->setHeight(
-        std::max(designed, std::min(linesHeight(legend), ph - legend->top() - BottomRoom)));
-    return showsAllLines(heading) && showsAllLines(text) && showsAllLines(legend);
+    (void)legend->setHeight(std::max(designed, std::min(lines.legend, ph - legend->top() - BottomRoom)));
+    return lines.heading <= heading->height() && lines.text <= text->height() &&
+           lines.legend <= legend->height();
 }
 
 // The sample-report box keeps its designed width where the texts beside it show whole in the page's
@@ -99,10 +107,13 @@ bool placeSampleColumn(WizardWindow &w, float pw, float ph, float boxWidth, Comp
 void fitSampleColumn(WizardWindow &w, float pw, float ph, float designedBox)
 {
     constexpr float narrowestBox = 1800;
+    const LabelControl *introduction = w.labels[Label::IntroductionText];
+    const float introductionBottom = introduction->top() + linesHeight(introduction);
     auto placed = [&](float box) {
+        const SampleLines lines = widenSampleColumn(w, pw, box);
         for (Compaction c :
              {Compaction::None, Compaction::UnderText, Compaction::UnderHeading, Compaction::NarrowerGaps}) {
-            if (placeSampleColumn(w, pw, ph, box, c))
+            if (placeSampleColumn(w, ph, introductionBottom, lines, c))
                 return true;
         }
         return false;
@@ -114,7 +125,8 @@ void fitSampleColumn(WizardWindow &w, float pw, float ph, float designedBox)
     int fails = int(std::ceil(designedBox / TwipsPerPixel));
     while (fails - fits > 1) {
         const int middle = (fits + fails) / 2;
-        if (placeSampleColumn(w, pw, ph, float(middle) * TwipsPerPixel, Compaction::NarrowerGaps))
+        const SampleLines lines = widenSampleColumn(w, pw, float(middle) * TwipsPerPixel);
+        if (placeSampleColumn(w, ph, introductionBottom, lines, Compaction::NarrowerGaps))
             fits = middle;
         else
             fails = middle;
