@@ -5,7 +5,8 @@
 // Usage: bench_order --port N [--runs N]   (the stand-in order service listening on 127.0.0.1:N)
 //        bench_order --address URL [--runs N]   (the service's form at URL, http or https)
 // Prints one JSON object: {"warm_ms": [...], "hosted_ms": [...], "ok": true}. With TAVIK_BENCH_STEPS set
-// it also says on standard error when each form had loaded and when the host was handed out.
+// it also says on standard error when each form had loaded and when the host was handed out, and when
+// ANALYSE! was pressed (CLOCK_MONOTONIC, milliseconds).
 #include "engine/client/hostedbrowser.h"
 #include "engine/moduleloader.h"
 #include "support/browsercalls.h"
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
         starter.warm(address);
         pause(3000);
         clock.start();
+        if (qEnvironmentVariableIsSet("TAVIK_BENCH_STEPS"))
+            std::fprintf(stderr, "pressed at %.1f ms\n", clock.msecsSinceReference() + 0.0);
         const tavik::MadeBrowser made = starter.make(nullptr);
         if (qEnvironmentVariableIsSet("TAVIK_BENCH_STEPS"))
             std::fprintf(stderr, "made after %.1f ms\n", clock.nsecsElapsed() / 1e6);

@@ -3,9 +3,7 @@
 // a plain failure that hides an order the service has taken: a cut form is a failed connection that
 // Retry mends; a cut answer to the order says that the order may already have been placed, and no
 // second order goes out but by the user's Retry.
-#include "order/orderexchange.h"
-#include "support/fakes.h"
-#include "support/patience.h"
+#include "enginewizard.h"
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "support/testauthority.h"
@@ -61,12 +59,8 @@ void TestCutAnswer::cut()
         switches += m_authority.serviceSwitches(TestAuthority::Served::Trusted);
     QVERIFY(service.start(switches));
 
-    WizardFixture f(WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
-                                 service.hostAndPort(), scheme});
-    f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
-    f.start();
-    f.fillUpTo(Page::Setup, WizardFixture::sampleAnswers());
-    f.wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
+    const std::unique_ptr<WizardFixture> wizard = engineWizardOnSetupPage(service.hostAndPort(), scheme);
+    WizardFixture &f = *wizard;
     // A cut form is retried; a cut answer is not, so that what the engine sends on its own shows.
     f.messageBox.setNextAnswer(form ? MessageAnswer::Retry : MessageAnswer::Cancel);
     f.click(Button::Continue);

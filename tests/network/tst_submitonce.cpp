@@ -2,9 +2,7 @@
 // connection before it answers must not get the same order again from the engine on its own (a browser
 // resends a request whose reused connection closed): the user sees the failure, and a second order
 // is placed only if the user asks for it with Retry.
-#include "order/orderexchange.h"
-#include "support/fakes.h"
-#include "support/patience.h"
+#include "enginewizard.h"
 #include "support/require.h"
 #include "support/standinservice.h"
 #include "support/testauthority.h"
@@ -51,12 +49,8 @@ void TestSubmitOnce::answerLostAfterTheOrder()
         switches += m_authority.serviceSwitches(TestAuthority::Served::Trusted);
     QVERIFY(service.start(switches));
 
-    WizardFixture f(WizardConfig{QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"),
-                                 service.hostAndPort(), scheme});
-    f.useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
-    f.start();
-    f.fillUpTo(Page::Setup, WizardFixture::sampleAnswers());
-    f.wizard->exchange().setWaitLimitMs(HonestWaitLimitMs);
+    const std::unique_ptr<WizardFixture> wizard = engineWizardOnSetupPage(service.hostAndPort(), scheme);
+    WizardFixture &f = *wizard;
     f.click(Button::Continue);
 
     QVERIFY(!f.state().orderAccepted);

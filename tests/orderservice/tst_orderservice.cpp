@@ -894,6 +894,7 @@ void TestOrderService::commandLine_data()
     QTest::newRow("two faults") << QStringList{"--http500", "--reset"} << 2 << "--reset";
     QTest::newRow("cut and reset") << QStringList{"--reset", "--cut", "after-id"} << 2 << "--cut";
     QTest::newRow("unknown cut point") << QStringList{"--cut", "halfway"} << 2 << "--cut";
+    QTest::newRow("handshakes of plain http") << QStringList{"--log-handshakes"} << 2 << "--tls-cert";
     QTest::newRow("blanks in no id") << QStringList{"--spaced-id", "--empty-id"} << 2 << "--spaced-id";
     QTest::newRow("port out of range") << QStringList{"--port", "70000"} << 2 << "--port";
     QTest::newRow("unknown fault target") << QStringList{"--fault-on", "sideways"} << 2 << "--fault-on";

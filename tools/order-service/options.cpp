@@ -49,6 +49,7 @@ std::string usageText()
            "  --exit-with-parent   stop when the starting process ends\n"
            "  --tls-cert FILE      serve https with this certificate chain (PEM; needs --tls-key)\n"
            "  --tls-key FILE       the certificate's private key (PEM)\n"
+           "  --log-handshakes     say on standard error when a TLS connection is set up, and for whom\n"
            "\n"
            "The form page:\n"
            "  --version TEXT       value of Item2 (default 1.0.0)\n"
@@ -173,6 +174,7 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
               o.tlsKey = v;
               return !v.empty();
           }}},
+        {"--log-handshakes", flag(o.logHandshakes)},
         {"--version",
          {OptionRule::Value,
           [&o](const std::string &v) {
@@ -291,6 +293,8 @@ ParseResult parseOptions(int argc, char **argv, Options &o)
 
     if (o.tlsCertificate.empty() != o.tlsKey.empty())
         return fail("--tls-cert and --tls-key go together");
+    if (o.logHandshakes && o.tlsCertificate.empty())
+        return fail("--log-handshakes needs --tls-cert");
     if (o.wrongTitle && o.caseTitle)
         return fail("--wrong-title and --case-title exclude each other");
     if (o.spacedId && (o.emptyId || o.markupValues))

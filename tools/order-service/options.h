@@ -26,6 +26,7 @@ struct Options {
     // https with this certificate (PEM, the chain after the leaf) and key; plain http when empty.
     std::string tlsCertificate;
     std::string tlsKey;
+    bool logHandshakes = false; // a line on standard error for every TLS connection set up
 
     // What the form page offers.
     std::string version = "1.0.0";

@@ -206,6 +206,23 @@ OrderService::OrderService(const Options &options, OrderLog *log) : m_options(op
         m_server =
             std::make_unique<httplib::SSLServer>(m_options.tlsCertificate.c_str(), m_options.tlsKey.c_str());
     m_server->set_payload_max_length(maxOrderBytes());
+    if (m_options.logHandshakes && m_server->is_valid()) {
+        // Said as the handshake ends, before any request: a client that warms its connection ahead of
+        // need shows here and nowhere in the request lines.
+        SSL_CTX *context = static_cast<httplib::SSLServer &>(*m_server).ssl_context();
+        SSL_CTX_set_info_callback(context, [](const SSL *ssl, int where, int) {
+            if (!(where & SSL_CB_HANDSHAKE_DONE))
+                return;
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            int port = -1;
+            std::string address;
+            if (getpeername(SSL_get_fd(ssl), reinterpret_cast<sockaddr *>(&peer), &length) == 0)
+                address = addressOf(peer, length, port);
+            std::fprintf(stderr, "tavik-order-service: handshake with %s:%d\n", address.c_str(), port);
+            std::fflush(stderr);
+        });
+    }
 
     m_server->set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
         t_loggedByHandler = false;
