@@ -12,10 +12,11 @@ namespace tavik::test {
 
 // On the setup page with the sample answers, ANALYSE! not yet pressed, the host started, and the
 // machine's patience as the exchange's wait limit. Needs TAVIK_TEST_ENGINE_MODULE.
-inline std::unique_ptr<WizardFixture> engineWizardOnSetupPage(const QString &hostAndPort, const QString &scheme)
+inline std::unique_ptr<WizardFixture> engineWizardOnSetupPage(const QString &hostAndPort,
+                                                              const QString &scheme)
 {
-    auto f = std::make_unique<WizardFixture>(WizardConfig{QStringLiteral("tavik.example"),
-                                                          QStringLiteral("www.tavik.example"), hostAndPort, scheme});
+    auto f = std::make_unique<WizardFixture>(WizardConfig{
+        QStringLiteral("tavik.example"), QStringLiteral("www.tavik.example"), hostAndPort, scheme});
     f->useEngineModule(QStringLiteral(TAVIK_TEST_ENGINE_MODULE));
     f->start();
     f->fillUpTo(Page::Setup, WizardFixture::sampleAnswers());

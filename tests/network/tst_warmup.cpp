@@ -55,7 +55,8 @@ void TestWarmUp::nothingSentOnTheSetupPage()
     StandInService service(QStringLiteral(TAVIK_ORDER_SERVICE_BINARY));
     QVERIFY(service.start(QStringList{QStringLiteral("--log-handshakes")} +
                           m_authority.serviceSwitches(TestAuthority::Served::Trusted)));
-    const std::unique_ptr<WizardFixture> wizard = engineWizardOnSetupPage(service.hostAndPort(), QStringLiteral("https"));
+    const std::unique_ptr<WizardFixture> wizard =
+        engineWizardOnSetupPage(service.hostAndPort(), QStringLiteral("https"));
     WizardFixture &f = *wizard;
 
     // The host started with the setup page; it has had its engine running for a while, as a user typing.
