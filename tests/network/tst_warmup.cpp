@@ -67,9 +67,15 @@ void TestWarmUp::nothingSentOnTheSetupPage()
     QVERIFY2(f.messageBox.asked.isEmpty(), qPrintable(f.messageBox.asked.value(0).details));
     QVERIFY(f.state().orderAccepted);
     QVERIFY(service.stop());
-    QCOMPARE(events(service),
-             (QStringList{QStringLiteral("handshake"), QStringLiteral("GET /version1.0.0/api.php 200"),
-                          QStringLiteral("handshake"), QStringLiteral("POST /version1.0.0/api.php 200")}));
+    // The service says a handshake as it ends and a request once answered, on the connection's own
+    // thread: the form's answer and the order's connection are said by two threads, in either order.
+    const QString form = QStringLiteral("GET /version1.0.0/api.php 200");
+    const QString order = QStringLiteral("POST /version1.0.0/api.php 200");
+    const QString handshake = QStringLiteral("handshake");
+    const QStringList said = events(service);
+    QVERIFY2(said == (QStringList{handshake, form, handshake, order}) ||
+                 said == (QStringList{handshake, handshake, form, order}),
+             qPrintable(said.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(TestWarmUp)
