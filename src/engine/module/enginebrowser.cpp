@@ -253,8 +253,10 @@ void EngineBrowser::prepare(const QString &address)
     const QUrl url(address);
     if (!m_page || m_hasDocument || busy() || !HiddenPage::isWebAddress(url))
         return;
-    // An empty document on the service's site, made here and loaded from nowhere: the engine starts the
-    // process that will show the site's pages, and the order's first load finds it running.
+    // An empty document on the service's site, made here: its navigation starts the process that will
+    // show the site's pages, and the order's first load finds it running. The document itself is
+    // refused by the page's guard (its data: address is not on the site); letting it load measured the
+    // same, so the guard keeps no exception for it.
     m_page->setSite(url);
     m_page->setHtml(QString(), url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
 }
