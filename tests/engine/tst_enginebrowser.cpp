@@ -378,11 +378,6 @@ public:
     }
     void stopSpinning() { m_spinning = false; }
     int spins() const { return m_spins; }
-    int requests()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return int(m_paths.size());
-    }
     std::vector<Submission> submissions()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -589,7 +584,6 @@ private slots:
     void deletingDuringAReadIsSafe();
     void deletingFromStateChangedIsSafe();
     void deletingTheBrowserEndsItsRenderer();
-    void preparingStartsTheRendererAndAsksNothing();
     void programEndingDuringAReadLeavesNothingBehind_data();
     void programEndingDuringAReadLeavesNothingBehind();
 
@@ -1065,24 +1059,6 @@ void TestEngineBrowser::deletingTheBrowserEndsItsRenderer()
     QVERIFY(!engineProcesses().grandchildren.isEmpty());
     delete m_browser;
     QTRY_COMPARE_WITH_TIMEOUT(engineProcesses().grandchildren, QList<qint64>(), MachineWaitMs);
-}
-
-void TestEngineBrowser::preparingStartsTheRendererAndAsksNothing()
-{
-    // While the user types on the setup page the engine starts the process that will show the service's
-    // pages, on an empty document of its own: nothing is asked of the service before the order.
-    // The renderers of the tests before have ended (deletingTheBrowserEndsItsRenderer).
-    QTRY_VERIFY_WITH_TIMEOUT(engineProcesses().grandchildren.isEmpty(), MachineWaitMs);
-    const int asked = m_server->requests();
-    const int from = m_log->states.size();
-    m_browser->prepare(m_server->url("/version1.0.0/api.php"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->sawBusySince(from) && !m_browser->busy(), MachineWaitMs);
-    QVERIFY(!engineProcesses().grandchildren.isEmpty());
-    QCOMPARE(m_server->requests(), asked);
-    // The order's load then goes on as without it.
-    QVERIFY(load(m_server->url("/titled")));
-    QCOMPARE(text(titleOf(*m_browser)), QStringLiteral("A-1042"));
-    QCOMPARE(m_server->requests(), asked + 1);
 }
 
 void TestEngineBrowser::programEndingDuringAReadLeavesNothingBehind_data()

@@ -253,10 +253,10 @@ void EngineBrowser::prepare(const QString &address)
     const QUrl url(address);
     if (!m_page || m_hasDocument || busy() || !HiddenPage::isWebAddress(url))
         return;
-    // An empty document on the service's site, made here: its navigation starts the process that will
-    // show the site's pages, and the order's first load finds it running. The document itself is
-    // refused by the page's guard (its data: address is not on the site); letting it load measured the
-    // same, so the guard keeps no exception for it.
+    // An empty document on the service's site, made here: nothing is requested from the service. The
+    // page's guard refuses the document itself (its data: address is not on the site), yet its
+    // navigation sets the engine going, and the order's first load comes 11-21 ms sooner for it
+    // (bench_order on loopback, three pairs of medians). Letting the document load gained no more.
     m_page->setSite(url);
     m_page->setHtml(QString(), url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
 }
