@@ -33,6 +33,17 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=MACHINE_WAIT).stdout
 
 
+def end_process(process):
+    """Asks a program that is still running to end, and ends it outright if it does not in time."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(MACHINE_WAIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class StandInService:
     """The stand-in order service on the port the test was given, its order log in `folder`.
 

@@ -203,7 +203,7 @@ class BlindUser(unittest.TestCase):
         with open(self.errors, "wb") as errors:
             self.wizard = subprocess.Popen([desktoprun.ARGS.wizard], env=env, stdout=subprocess.DEVNULL,
                                            stderr=errors)
-        self.addCleanup(self.close_wizard)
+        self.addCleanup(desktoprun.end_process, self.wizard)
         found = []
         end = time.monotonic() + MACHINE_WAIT
         while not found and time.monotonic() < end and self.wizard.poll() is None:
@@ -212,15 +212,6 @@ class BlindUser(unittest.TestCase):
             time.sleep(0.1)
         self.assertTrue(found, "the wizard's window did not appear")
         self.window = found[0]
-
-    def close_wizard(self):
-        if self.wizard.poll() is None:
-            self.wizard.terminate()
-            try:
-                self.wizard.wait(MACHINE_WAIT)
-            except subprocess.TimeoutExpired:
-                self.wizard.kill()
-                self.wizard.wait()
 
     # --- the user's hands and ears ------------------------------------------------------------
 

@@ -234,13 +234,7 @@ class Wizard:
         return obj is not None and obj.getState().contains(pyatspi.STATE_FOCUSED)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(MACHINE_WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        desktoprun.end_process(self.process)
 
 
 class ScreenReader(unittest.TestCase):
